@@ -1,0 +1,63 @@
+// pxtool: the table engine, the table test and the repair from the command
+// line.
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <string>
+
+#include "cli/commands.h"
+#include "tables/engine/query.h"
+
+namespace {
+
+const char kUsage[] =
+    "Usage: pxtool COMMAND [ARGS]\n"
+    "\n"
+    "Commands:\n"
+    "  info TABLE                    the header in readable form, with every inconsistency found\n"
+    "  dump [--csv] [--encoding CP] TABLE\n"
+    "                                every record the engine reads, one per line\n"
+    "  exec STATEMENT                run DELETE FROM \"T\" or INSERT INTO \"T\" SELECT * FROM \"S\"\n"
+    "  test TABLE                    check that the table opens, as the window's Test button does\n"
+    "  repair DAMAGED INTACT RESULT  rebuild a table whose header is damaged\n"
+    "\n"
+    "pxtool COMMAND --help shows the command's own options.\n";
+
+}  // namespace
+
+namespace goodsfix::cli {
+
+int UsageError(const std::string& message) {
+  std::cerr << "pxtool: " << message << "\n" << "Try 'pxtool --help'.\n";
+  return kExitUsage;
+}
+
+}  // namespace goodsfix::cli
+
+int main(int argc, char** argv) {
+  using namespace goodsfix::cli;
+  if (argc < 2) {
+    std::cerr << kUsage;
+    return kExitUsage;
+  }
+  const std::string command = argv[1];
+  const Args args(argv + 2, argv + argc);
+  if (command == "--help" || command == "-h" || command == "help") {
+    std::cout << kUsage;
+    return 0;
+  }
+  int status = kExitUsage;
+  try {
+    if (command == "info") status = RunInfo(args);
+    else if (command == "dump") status = RunDump(args);
+    else if (command == "exec") status = RunExec(args);
+    else if (command == "test") status = RunTest(args);
+    else if (command == "repair") status = RunRepair(args);
+    else status = UsageError("unknown command '" + command + "'");
+  } catch (const std::exception& e) {
+    std::cerr << e.what() << "\n";
+    status = kExitFailure;
+  }
+  goodsfix::engine::ShutdownEngine();
+  return status;
+}

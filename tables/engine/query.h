@@ -1,0 +1,52 @@
+// The query object through which the table operations talk to the engine.
+//
+// A query uses the engine's one session and its temporary database, both
+// started lazily by the first statement and kept until ShutdownEngine() at
+// program exit. Tables are named in the statement text by their file paths
+// in double quotes. Three statement shapes are understood:
+//   DELETE FROM "<path>"
+//   INSERT INTO "<path>" SELECT * FROM "<path>"
+//   SELECT * FROM "<path>"
+// Keywords in any letter case, any white space between tokens. Anything else
+// is refused with the engine's SQL errors.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace goodsfix::engine {
+
+class Query {
+ public:
+  Query();
+  ~Query();
+  Query(const Query&) = delete;
+  Query& operator=(const Query&) = delete;
+
+  // Sets the statement text as a whole; closes and discards the previous one.
+  void setSql(const std::string& text);
+  const std::string& sql() const { return sql_; }
+
+  // Prepares and runs a statement that yields no result set, then frees it.
+  void execSql();
+  // Prepares and runs a SELECT, opens its read-only result and reads its
+  // first record, if any. A statement that yields no result set has already
+  // run when this throws NoResultSetError ("Error creating cursor handle").
+  void open();
+  // Closes the result, if open.
+  void close();
+  bool active() const;
+
+ private:
+  struct Cursor;
+  std::string sql_;
+  std::unique_ptr<Cursor> cursor_;
+};
+
+// Closes the session and its temporary database and shuts the engine down.
+// The next statement starts it again.
+void ShutdownEngine() noexcept;
+// True while the engine is started.
+bool EngineStarted();
+
+}  // namespace goodsfix::engine

@@ -1,0 +1,29 @@
+// Where the tests find the corpus of real tables.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace goodsfix::testing {
+
+// The samples folder: $GOODSFIX_SAMPLES, else ../shared/samples beside the
+// checkout; empty when neither exists.
+std::string SamplesDir();
+
+// Every table (*.db, any letter case) below the samples folder, sorted, as
+// paths relative to it.
+std::vector<std::string> SampleTables();
+
+// Reads a whole file; throws on failure. For small test files only.
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+
+}  // namespace goodsfix::testing
+
+// Skips the current test with a clear message when there are no samples.
+#define GOODSFIX_REQUIRE_SAMPLES()                                                   \
+  do {                                                                               \
+    if (::goodsfix::testing::SamplesDir().empty())                                   \
+      GTEST_SKIP() << "no sample tables: set GOODSFIX_SAMPLES or provide "           \
+                      "../shared/samples";                                           \
+  } while (0)

@@ -1,0 +1,17 @@
+#!/bin/sh
+# Installs, from Debian's packages, everything goodsfix needs to build, run
+# and test. Runs apt-get as root (through sudo when not root already).
+set -eu
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+PACKAGES="cmake ninja-build g++ pkg-config googletest libgtest-dev
+  qt6-base-dev qt6-translations-l10n fonts-dejavu-core fonts-liberation
+  pxlib-dev"
+missing=""
+for p in $PACKAGES; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+if [ -n "$missing" ]; then
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $missing
+fi
