@@ -83,8 +83,8 @@ int InfoOnRefusedTable(const std::string& path, const engine::EngineError& error
     // Nothing readable: the engine's message below says why.
   }
   const auto lines = error.lines();
-  for (std::size_t i = 1; i < lines.size(); ++i) std::cout << "inconsistency:     " << lines[i] << '\n';
-  std::cerr << error.what() << '\n';
+  for (const auto& line : lines) std::cout << "refused:           " << line << '\n';
+  std::cerr << "pxtool: the engine cannot open " << path << '\n';
   return kExitFailure;
 }
 

@@ -63,7 +63,8 @@ void TableReader::readHeader() {
   } catch (const fmt::FormatError& e) {
     ThrowHeaderCorrupt(path_, e.what());
   }
-  if (fixed.fileVersionID >= fmt::kMinVersion && fixed.fileVersionID <= fmt::kMaxVersion &&
+  const bool table = fixed.fileType == fmt::kFileTypeKeyed || fixed.fileType == fmt::kFileTypeUnkeyed;
+  if (table && fixed.fileVersionID >= fmt::kMinVersion && fixed.fileVersionID <= fmt::kMaxVersion &&
       fixed.encrypted())
     throw EngineError(code::kNotSufficientTableRights,
                       {FileContext(path_), "The table is encrypted; this engine reads no encrypted tables."});

@@ -168,13 +168,16 @@ TableHeader DecodeFixedHeader(Bytes b) {
   h.indexUpdateRequired = b[0x4F];
   h.realHeaderSize = DecodeLe16(b, 0x51);
   h.refIntegrity = b[0x55];
-  if (h.fileVersionID >= 5 && b.size() >= kFixedHeaderSize + kExtensionSize) DecodeExtension(b, h);
+  // Index files of the .PX kind (types 1, 4, 7) have no extension.
+  const bool extensionKind = h.fileType != 1 && h.fileType != 4 && h.fileType != 7;
+  if (extensionKind && h.fileVersionID >= 5 && b.size() >= kFixedHeaderSize + kExtensionSize)
+    DecodeExtension(b, h);
   return h;
 }
 
 TableHeader ParseTableHeader(Bytes b) {
   TableHeader h = DecodeFixedHeader(b);
-  if (h.fileVersionID >= 5 && !h.hasExtension)
+  if (h.fileVersionID >= 5 && !h.hasExtension && (h.fileType == 0 || h.fileType == 2))
     Fail("header ends inside its extension", kFixedHeaderSize);
   CheckFixedValues(h, b.size());
   ParseVariablePart(b, h);
