@@ -20,7 +20,7 @@ std::vector<std::uint8_t> ReadStart(platform::File& file, std::size_t n) {
 
 format::TableHeader ReadHeader(platform::File& file, const std::string& path) {
   try {
-    const auto fixed = ReadStart(file, format::kFixedHeaderSize);
+    const auto fixed = ReadStart(file, format::kFixedHeaderSize + format::kExtensionSize);
     const format::TableHeader peek = format::DecodeFixedHeader(fixed);
     if (peek.encrypted()) throw EngineError(code::kNotSufficientTableRights, {TableContext(path)});
     const auto bytes = ReadStart(file, peek.headerSize);
