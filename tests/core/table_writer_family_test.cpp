@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "platform/files.h"
 #include "tables/engine/engine_error.h"
 #include "tables/engine/table_writer.h"
 #include "tests/core/writer_fixtures.h"
@@ -59,6 +60,19 @@ TEST_F(TableFamilyTest, UnreadableSourceChangesNothing) {
   EXPECT_THROW(engine::AppendAll(target_, dir_.file("JUNK.DB")), engine::EngineError);
   EXPECT_EQ(ReadFileBytes(target_), before);
   EXPECT_FALSE(Exists("ORDERS.DB.gfnew"));
+}
+
+TEST_F(TableFamilyTest, TableHeldOpenByAnotherIsLeftAlone) {
+  platform::File holder =
+      platform::File::Open(target_, platform::OpenMode::kRead, platform::Sharing::kExclusive);
+  const std::string before = ReadFileBytes(target_);
+  try {
+    engine::EmptyTable(target_);
+    FAIL() << "emptied a table someone holds";
+  } catch (const engine::EngineError& e) {
+    EXPECT_EQ(std::string(e.what()), "File is locked.\r\nTable: " + target_);
+  }
+  EXPECT_EQ(ReadFileBytes(target_), before);
 }
 
 TEST_F(TableFamilyTest, KeyedTableIntoItselfIsAKeyViolationThatLosesNothing) {
