@@ -53,6 +53,18 @@ TEST_F(TableFamilyTest, IndexOfAnotherTableIsRemovedNotTrusted) {
   EXPECT_NE(notes[0].find("removed"), std::string::npos);
 }
 
+TEST_F(TableFamilyTest, DifferentLanguageDriverIsNotedAndTextCopiedUnchanged) {
+  engine::EmptyTable(target_);
+  std::string bytes = ReadFileBytes(target_);
+  bytes[0x6A] = static_cast<char>(0xE3);  // code page 1251 in place of 437
+  bytes[0x6B] = 0x04;
+  WriteFileBytes(target_, bytes);
+  const engine::AppendReport report = engine::AppendAll(target_, SamplePath(kOrders));
+  ASSERT_EQ(report.notes.size(), 2u);
+  EXPECT_NE(report.notes[1].find("code page 437) differs"), std::string::npos) << report.notes[1];
+  EXPECT_EQ(DumpLines(target_), DumpLines(SamplePath(kOrders)));
+}
+
 TEST_F(TableFamilyTest, UnreadableSourceChangesNothing) {
   const std::string before = ReadFileBytes(target_);
   EXPECT_THROW(engine::AppendAll(target_, dir_.file("MISSING.DB")), engine::EngineError);
