@@ -7,6 +7,7 @@
 
 #include "platform/files.h"
 #include "tables/engine/engine_error.h"
+#include "tables/engine/query.h"
 #include "tables/engine/table_writer.h"
 #include "tests/core/writer_fixtures.h"
 
@@ -100,6 +101,31 @@ TEST_F(TableFamilyTest, UnkeyedTableIntoItselfDoublesItsRecords) {
   expected.insert(expected.end(), once.begin(), once.end());
   engine::AppendAll(contacts, contacts);
   EXPECT_EQ(DumpLines(contacts), expected);
+}
+
+// The three statements of a repair, through the query object: the result
+// (a copy of the intact table) emptied, filled from the working copy (the
+// intact header grafted onto a damaged file), then opened.
+TEST_F(TableFamilyTest, RepairStatementsThroughTheQueryObject) {
+  std::string damaged = ReadFileBytes(SamplePath(kOrders));
+  std::fill(damaged.begin(), damaged.begin() + 300, '\xEE');
+  const std::string intact = ReadFileBytes(SamplePath(kOrders));
+  const std::string working = dir_.file("Tmp_RESULT.DB");
+  WriteFileBytes(working, intact.substr(0, 300) + damaged.substr(300));
+  const std::string result = dir_.file("RESULT.DB");
+  WriteFileBytes(result, intact);
+
+  engine::Query query;
+  query.setSql("DELETE FROM \"" + result + "\"");
+  query.execSql();
+  query.setSql("INSERT INTO \"" + result + "\" SELECT * FROM \"" + working + "\"");
+  query.execSql();
+  query.setSql("SELECT * FROM \"" + result + "\"");
+  query.open();
+  EXPECT_TRUE(query.active());
+  query.close();
+  EXPECT_EQ(DumpLines(result), DumpLines(SamplePath(kOrders)));
+  EXPECT_EQ(ReadFileBytes(result).substr(0x800), intact.substr(0x800));
 }
 
 }  // namespace
