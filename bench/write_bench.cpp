@@ -3,6 +3,9 @@
 //
 //   write_bench [RECORDS] [SAMPLES_DIR]
 //
+// SAMPLES_DIR defaults to $GOODSFIX_SAMPLES, else ../shared/samples (from
+// the checkout's top folder).
+//
 // Builds the source from the header and records of ORDERS.DB (keyed, 71-byte
 // records, 2 KB blocks) with ascending keys, copies ORDERS.DB and ORDERS.PX
 // as the target, then times: cp of the source, and the two statements
@@ -78,7 +81,10 @@ void Exec(const std::string& sql) {
 
 int main(int argc, char** argv) {
   const std::uint32_t n = argc > 1 ? static_cast<std::uint32_t>(std::atol(argv[1])) : 1000000;
-  const std::string samples = argc > 2 ? argv[2] : GOODSFIX_DEFAULT_SAMPLES;
+  const char* fromEnvironment = std::getenv("GOODSFIX_SAMPLES");
+  const std::string samples = argc > 2                               ? argv[2]
+                              : fromEnvironment && *fromEnvironment ? fromEnvironment
+                                                                    : "../shared/samples";
   const std::string dir = goodsfix::platform::MakeTempDirectory("goodsfix-bench-");
   const std::string source = dir + "/SOURCE.DB";
   const std::string target = dir + "/TARGET.DB";
