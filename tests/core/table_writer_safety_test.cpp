@@ -6,11 +6,13 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <algorithm>
 #include <map>
 
 #include "platform/faults.h"
 #include "tables/engine/engine_error.h"
 #include "tables/engine/table_family.h"
+#include "tables/format/field_codec.h"
 #include "tables/engine/table_writer.h"
 #include "tests/core/writer_fixtures.h"
 
@@ -147,6 +149,39 @@ TEST(BlobCopy, ValuesSurviveIntoABlobFileThatDidNotExist) {
     engine::AppendAll(copy, SamplePath(table));
     EXPECT_EQ(DumpLines(copy), DumpLines(SamplePath(table)));
   }
+}
+
+TEST(BlobCopy, ValuesWithoutTheirBlobFileAreCountedMemosKeepTheirLeader) {
+  GOODSFIX_REQUIRE_SAMPLES();
+  const std::string table = "paradoxreader-java/MEMBRE.DB";  // comes without its .MB
+  TempDir dir;
+  const std::string copy = dir.copy(SamplePath(table), "MEMBRE.DB");
+  engine::EmptyTable(copy);
+  const engine::AppendReport report = engine::AppendAll(copy, SamplePath(table));
+  EXPECT_EQ(report.recordsWritten, 6u);
+  const std::vector<Record> before = RawRecords(SamplePath(table));
+  const std::vector<Record> after = RawRecords(copy);
+  engine::TableReader reader(copy);
+  const format::Field& memo = reader.header().fields[52];
+  const format::Field& photo = reader.header().fields[53];
+  ASSERT_EQ(memo.type, format::FieldType::kMemo);
+  ASSERT_EQ(photo.type, format::FieldType::kGraphic);
+  std::uint64_t unreadable = 0;
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    const auto m = format::DecodeBlobDescriptor(format::Bytes(after[i].data() + memo.offset, memo.width));
+    const auto was = format::DecodeBlobDescriptor(format::Bytes(before[i].data() + memo.offset, memo.width));
+    EXPECT_TRUE(std::equal(m.leader.begin(), m.leader.end(), was.leader.begin()));
+    EXPECT_EQ(m.length, std::min<std::uint32_t>(was.length, 1));  // M1: a leader of one byte
+    unreadable += was.length > 1;
+    const auto p = format::DecodeBlobDescriptor(format::Bytes(before[i].data() + photo.offset, photo.width));
+    const format::Bytes now(after[i].data() + photo.offset, photo.width);
+    if (p.length > 0) {
+      EXPECT_TRUE(format::IsAllZero(now));
+      ++unreadable;
+    }
+  }
+  EXPECT_EQ(report.blobsUnreadable, unreadable);
+  EXPECT_GT(unreadable, 0u);
 }
 
 struct BadTarget {
