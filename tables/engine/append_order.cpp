@@ -23,17 +23,27 @@ class Cursor {
   explicit Cursor(TableReader& reader) : reader_(reader) {}
 
   bool nextChain(Record* out) {
+    fmt::Bytes view;
+    if (!nextChainView(&view)) return false;
+    out->assign(view.begin(), view.end());
+    return true;
+  }
+
+  // The same without a copy: view stays valid until the next call.
+  bool nextChainView(fmt::Bytes* out) {
     if (!inChain_) return false;
     RecordView view;
     if (!reader_.next(&view)) {
       inChain_ = false;
       return false;
     }
-    out->assign(view.bytes.begin(), view.bytes.end());
-    if (view.origin.source == RecordSource::kChain) return true;
+    if (view.origin.source == RecordSource::kChain) {
+      *out = view.bytes;
+      return true;
+    }
     inChain_ = false;
     pending_ = true;
-    firstOrphan_ = *out;
+    firstOrphan_.assign(view.bytes.begin(), view.bytes.end());
     return false;
   }
 
@@ -111,6 +121,10 @@ class KeyedAppend {
     }
     nextOrphan_ = 0;
     lastKey_.clear();
+    if (!hasE_ && orphans_.empty()) {
+      streamChain();
+      return;
+    }
     for (;;) {
       if (skipStaleOrphan()) continue;
       const Record* s = nullptr;
@@ -123,7 +137,7 @@ class KeyedAppend {
         continue;
       }
       if (!s) break;
-      writeSource(*s);
+      writeSource(View(*s));
       if (fromOrphan) {
         ++nextOrphan_;
       } else {
@@ -154,16 +168,25 @@ class KeyedAppend {
     hasE_ = mine_.nextChain(&e_);
   }
 
-  void writeSource(const Record& record) {
-    if ((hasE_ && Compare(e_, record) == 0) ||
-        (!lastKey_.empty() && CompareKeys(View(lastKey_), Key(record)) == 0)) {
+  // Nothing to merge with: the chain's records go straight from the reader.
+  void streamChain() {
+    if (!hasC_) return;
+    writeSource(View(c_));
+    for (fmt::Bytes view; theirs_.nextChainView(&view);) writeSource(view);
+    hasC_ = false;
+  }
+
+  void writeSource(fmt::Bytes record) {
+    const fmt::Bytes key = KeyOf(record, key_);
+    if ((hasE_ && CompareKeys(Key(e_), key) == 0) ||
+        (!lastKey_.empty() && CompareKeys(View(lastKey_), key) == 0)) {
       // The statement stops here; the target's own records all stay.
       for (; hasE_; hasE_ = mine_.nextChain(&e_)) builder_.addOwn(View(e_));
       throw KeyViolationStop{};
     }
-    builder_.addFrom(View(record), source_);
+    builder_.addFrom(record, source_);
     ++counts_->written;
-    lastKey_.assign(Key(record).begin(), Key(record).end());
+    lastKey_.assign(key.begin(), key.end());
     lastFromSource_ = true;
   }
 
