@@ -199,6 +199,10 @@ std::string MakeTarget(const TempDir& dir, const std::string& kind) {
   if (kind == "not a table") WriteFileBytes(path, std::string(3000, 'x'));
   if (kind == "read-only" || kind == "write-protected") CopyFamily(dir, "paradoxdriver/db/ORDERS.DB"),
       fs::rename(dir.file("ORDERS.DB"), path);
+  if (kind == "password-protected") {
+    fs::copy_file(SamplePath("paradoxdriver/encrypt/encrypted.db"), path);
+    fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
+  }
   if (kind == "write-protected") {
     std::string bytes = ReadFileBytes(path);
     bytes[0x38] = 1;
@@ -245,7 +249,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BadTarget{"directory", engine::code::kNoSuchTable, "Table does not exist."},
                       BadTarget{"not a table", engine::code::kHeaderCorrupt, "Corrupt table/index header."},
                       BadTarget{"read-only", engine::code::kTableReadOnly, "Table is read only."},
-                      BadTarget{"write-protected", engine::code::kTableReadOnly, "Table is read only."}),
+                      BadTarget{"write-protected", engine::code::kTableReadOnly, "Table is read only."},
+                      BadTarget{"password-protected", engine::code::kNotSufficientTableRights,
+                                "Insufficient table rights for operation. Password required."}),
     [](const ::testing::TestParamInfo<BadTarget>& param) {
       std::string name = param.param.name;
       for (char& ch : name) {
