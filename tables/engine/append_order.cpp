@@ -92,6 +92,10 @@ class KeyedAppend {
         mine_(own), theirs_(source), builder_(builder), counts_(counts) {}
 
   void run() {
+    if (!SameKeyOrder(target_.header, source_.header())) {
+      sortEverything();
+      return;
+    }
     merge();
     collectOrphans();
     if (orphans_.empty()) return;
@@ -109,6 +113,27 @@ class KeyedAppend {
   }
 
  private:
+  // The source is not in the target's key order (unkeyed, keyed otherwise,
+  // or collated otherwise): all its records are sorted by key, in memory up
+  // to kMaxOrphanBytes, and merged like orphans, except that equal keys
+  // among them are key violations, not stale copies.
+  void sortEverything() {
+    if (!key_.bytewiseOrder) throw EngineError(code::kNotSupported, {TableContext(target_.path)});
+    std::uint64_t bytes = 0;
+    RecordView view;
+    while (source_.next(&view)) {
+      bytes += view.bytes.size();
+      if (bytes > kMaxOrphanBytes) {
+        throw EngineError(code::kNoMemory, {TableContext(source_.path())});
+      }
+      orphans_.emplace_back(view.bytes.begin(), view.bytes.end());
+    }
+    std::stable_sort(orphans_.begin(), orphans_.end(),
+                     [this](const Record& a, const Record& b) { return Compare(a, b) < 0; });
+    sortedRecords_ = true;
+    merge();
+  }
+
   fmt::Bytes Key(const Record& r) const { return KeyOf(View(r), key_); }
   int Compare(const Record& a, const Record& b) const { return CompareKeys(Key(a), Key(b)); }
 
@@ -149,7 +174,7 @@ class KeyedAppend {
   // An orphan repeating the key of the next chain record, or of the source
   // record written just before, is an old copy of that record.
   bool skipStaleOrphan() {
-    if (nextOrphan_ >= orphans_.size()) return false;
+    if (sortedRecords_ || nextOrphan_ >= orphans_.size()) return false;
     const Record& orphan = orphans_[nextOrphan_];
     if ((hasC_ && Compare(orphan, c_) == 0) ||
         (!lastKey_.empty() && lastFromSource_ && CompareKeys(Key(orphan), View(lastKey_)) == 0)) {
@@ -245,6 +270,7 @@ class KeyedAppend {
   std::size_t nextOrphan_ = 0;
   Record lastKey_;
   bool lastFromSource_ = false;
+  bool sortedRecords_ = false;
   std::uint64_t ownRecords_ = 0;
 };
 

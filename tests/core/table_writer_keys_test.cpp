@@ -126,6 +126,28 @@ TEST_F(KeyedTableTest, WithoutAByteOrderOrphansFollowTheChain) {
   EXPECT_EQ(names, (std::vector<std::string>{"beta", "Alpha", "Zeta", "gamma"}));
 }
 
+TEST_F(KeyedTableTest, UnkeyedSourceIsSortedByTheTargetsKey) {
+  const std::string target = OrdersTable("target", Orders({20}));
+  const std::string source = dir_.file("unkeyed.DB");
+  WriteTable(source, SamplePath(kOrders), Orders({30, 10, 40, 15}));
+  std::string bytes = ReadFileBytes(source);
+  bytes[0x04] = 2;  // unkeyed
+  bytes[0x23] = bytes[0x24] = 0;
+  WriteFileBytes(source, bytes);
+  const engine::AppendReport report = engine::AppendAll(target, source);
+  EXPECT_EQ(report.recordsWritten, 4u);
+  EXPECT_EQ(OrderKeys(target), (std::vector<double>{10, 15, 20, 30, 40}));
+
+  const std::string again = OrdersTable("again", {});
+  WriteTable(source, SamplePath(kOrders), Orders({30, 10, 30, 5}));
+  bytes = ReadFileBytes(source);
+  bytes[0x04] = 2;
+  bytes[0x23] = bytes[0x24] = 0;
+  WriteFileBytes(source, bytes);
+  ExpectKeyViolation(again, source);
+  EXPECT_EQ(OrderKeys(again), (std::vector<double>{5, 10, 30}));
+}
+
 TEST_F(KeyedTableTest, AutoincrementValuesAreKeptAndTheCounterRaised) {
   const std::string copy = CopyFamily(dir_, kCustomer);
   engine::EmptyTable(copy);
