@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <algorithm>
 #include <map>
@@ -100,6 +101,39 @@ TEST_F(WriteSafetyTest, FullDiskSaysSoAndLeavesTheTableAsItWas) {
   } catch (const engine::EngineError& e) {
     EXPECT_EQ(std::string(e.what()), "Insufficient disk space.\r\nTable: " + target_);
   }
+}
+
+// Ends the process, as a crash or a power cut would, at the nth write.
+class DieAtNthWrite : public platform::FaultInjector {
+ public:
+  explicit DieAtNthWrite(int n) : n_(n) {}
+  int beforeWrite(const std::string&, std::size_t) override {
+    if (++count_ == n_) std::_Exit(7);
+    return 0;
+  }
+
+ private:
+  int n_;
+  int count_ = 0;
+};
+
+TEST_F(WriteSafetyTest, ProcessDyingMidwayLeavesAValidTable) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  engine::EmptyTable(target_);
+  const auto before = DumpLines(target_);
+  for (int n : {1, 2, 4}) {
+    EXPECT_EXIT(
+        {
+          DieAtNthWrite die(n);
+          platform::ScopedFaultInjector scope(&die);
+          engine::AppendAll(target_, SamplePath(kCustomer));
+        },
+        ::testing::ExitedWithCode(7), "");
+    EXPECT_EQ(DumpLines(target_), before) << "died at write " << n;
+  }
+  engine::AppendAll(target_, SamplePath(kCustomer));
+  EXPECT_EQ(DumpLines(target_), DumpLines(SamplePath(kCustomer)));
+  EXPECT_FALSE(fs::exists(target_ + ".gfnew"));
 }
 
 TEST_F(WriteSafetyTest, StrayFileOfADeadProcessIsReplacedAndRemoved) {
