@@ -109,6 +109,29 @@ const RecordsCase kRecordsCases[] = {
        });
      },
      {1, 2, 3, 6, 7, 8, 4, 5}},
+    {"ChainStartsAtALaterBlockUnderAHeaderNamingBlockOne",
+     [] {
+       return With([](TinyTable& t) {
+         // Chain 3 -> 1 -> 2; the header (a donor's) names block 1.
+         t.blocks[2].prev = 0;
+         t.blocks[2].next = 1;
+         t.blocks[0].prev = 3;
+         t.blocks[0].next = 2;
+         t.blocks[1].next = 0;
+         t.firstBlock = 1;
+       });
+     },
+     {6, 7, 8, 1, 2, 3, 4, 5}},
+    {"ChainHeadFoundAmongSeveralCandidates",
+     [] {
+       return With([](TinyTable& t) {
+         // Block 1 starts a chain of one block; 2 -> 3 is longer and wins.
+         t.blocks[0].next = 0;
+         t.blocks[1].prev = 0;
+         t.firstBlock = 0;
+       });
+     },
+     {4, 5, 6, 7, 8, 1, 2, 3}},
     {"ChainEndsEarlyAndTheRestIsOrphaned",
      [] { return With([](TinyTable& t) { t.blocks[0].next = 0; }); }, kAll},
     {"LastRecordOffsetTooLarge",
