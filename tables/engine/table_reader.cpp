@@ -103,6 +103,8 @@ void TableReader::rewind() {
   chainPrev_ = 0;
   chainNext_ = 0;  // chosen when the chain is entered
   orphanCursor_ = 0;
+  orphanPending_ = 0;
+  chainBreak_ = 0;
   slot_ = 0;
   count_ = 0;
 }
@@ -230,6 +232,8 @@ bool TableReader::enterNextChainBlock() {
   }
   const fmt::BlockHeader head = fmt::DecodeBlockHeader(fmt::Bytes(block_.data(), blockBytes_));
   if (head.prev != chainPrev_) {
+    orphanPending_ = number;  // the last link named it: its records come next
+    chainBreak_ = number;
     endChain("block " + std::to_string(number) + " links back to block " +
              std::to_string(head.prev) + ", not to " + std::to_string(chainPrev_));
     return false;
@@ -244,14 +248,49 @@ bool TableReader::enterNextChainBlock() {
   return true;
 }
 
-bool TableReader::enterNextOrphanBlock() {
+std::uint32_t TableReader::nextOrphanCandidate() {
+  const std::uint32_t pending = orphanPending_;
+  orphanPending_ = 0;
+  if (pending != 0 && pending <= stats_.physicalBlocks && !visited_[pending]) return pending;
   while (orphanCursor_ < stats_.physicalBlocks) {
     const std::uint32_t number = ++orphanCursor_;
-    if (visited_[number]) continue;
+    if (!visited_[number]) return number;
+  }
+  return 0;
+}
+
+// After an orphan block, the block its next link names, if that block is
+// not read yet and links back to it.
+void TableReader::followFragment(std::uint32_t number) {
+  if (blockBytes_ < fmt::kBlockHeaderSize) return;
+  const std::uint32_t next = fmt::DecodeBlockHeader(fmt::Bytes(block_.data(), blockBytes_)).next;
+  if (next == 0 || next > stats_.physicalBlocks || visited_[next]) return;
+  const auto head = readBlockHeader(next);
+  if (head && head->prev == number) orphanPending_ = next;
+}
+
+// The unread block whose back link names number: after a block whose own
+// header is damaged, the rest of the chain still points back at it.
+std::uint32_t TableReader::findSuccessor(std::uint32_t number) {
+  for (std::uint32_t n = 1; n <= stats_.physicalBlocks; ++n) {
+    if (visited_[n]) continue;
+    const auto head = readBlockHeader(n);
+    if (head && head->prev == number) return n;
+  }
+  return 0;
+}
+
+bool TableReader::enterNextOrphanBlock() {
+  for (std::uint32_t number = nextOrphanCandidate(); number != 0; number = nextOrphanCandidate()) {
     visited_[number] = true;
     const std::uint32_t rejectedBefore = stats_.blocksRejected;
     loadBlock(number);
     takeRecordCount(number, false);
+    followFragment(number);
+    if (number == chainBreak_) {
+      chainBreak_ = 0;
+      if (orphanPending_ == 0) orphanPending_ = findSuccessor(number);
+    }
     if (count_ > 0) {
       ++stats_.orphanBlocksRead;
       return true;

@@ -11,7 +11,12 @@
 //      beyond the file's real length, a block already visited (a loop), or
 //      a block whose prev link does not name the block before it.
 //   2. Orphans: every block of the file the chain did not reach that holds
-//      records, in physical order.
+//      records. They are taken in physical order, except that a block the
+//      chain's last link named comes first, then the block that links back
+//      to that one (found by one pass over the block headers), and each
+//      orphan block is
+//      followed by the block its next link names when that block links back
+//      to it, so the pieces of a broken chain keep their own order.
 //
 // Of each block only records 0..count-1 are taken, count from addDataSize;
 // a block whose addDataSize is not a valid count is rejected (none of its
@@ -116,6 +121,9 @@ class TableReader {
   std::uint32_t chooseChainHead();
   bool enterNextChainBlock();
   bool enterNextOrphanBlock();
+  std::uint32_t nextOrphanCandidate();
+  void followFragment(std::uint32_t number);
+  std::uint32_t findSuccessor(std::uint32_t number);
   void takeRecordCount(std::uint32_t number, bool inChain);
   void reject(std::uint32_t number, bool inChain, std::string reason);
   void endChain(std::string reason);
@@ -134,6 +142,8 @@ class TableReader {
   std::uint32_t chainPrev_ = 0;        // last block of the chain so far
   std::uint32_t chainNext_ = 0;        // link to follow
   std::uint32_t orphanCursor_ = 0;     // last block number examined in the orphan pass
+  std::uint32_t orphanPending_ = 0;    // block to take before the cursor's next one
+  std::uint32_t chainBreak_ = 0;       // the block the chain's last link named, if unread
   std::size_t slot_ = 0;
   std::size_t count_ = 0;
 };
