@@ -93,8 +93,16 @@ class KeyedAppend {
 
   void run() {
     if (!SameKeyOrder(target_.header, source_.header())) {
-      sortEverything();
-      return;
+      const fmt::TableHeader& from = source_.header();
+      const bool keyedAlike = from.keyed() && from.primaryKeyFields == target_.header.primaryKeyFields;
+      if (key_.bytewiseOrder) {
+        sortEverything();
+        return;
+      }
+      // Keyed alike but collated otherwise: its own order is the best there
+      // is for a collation this engine does not know. Anything else cannot
+      // be put in order.
+      if (!keyedAlike) throw EngineError(code::kNotSupported, {TableContext(target_.path)});
     }
     merge();
     collectOrphans();
@@ -118,7 +126,6 @@ class KeyedAppend {
   // to kMaxOrphanBytes, and merged like orphans, except that equal keys
   // among them are key violations, not stale copies.
   void sortEverything() {
-    if (!key_.bytewiseOrder) throw EngineError(code::kNotSupported, {TableContext(target_.path)});
     std::uint64_t bytes = 0;
     RecordView view;
     while (source_.next(&view)) {

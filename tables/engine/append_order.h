@@ -22,7 +22,8 @@
 //   - A source that is not in the target's key order (unkeyed, keyed on
 //     other fields, or collated under another sort order) has all its
 //     records sorted by key and merged in; equal keys among them are key
-//     violations. Without a byte order for the key this is refused.
+//     violations. Without a byte order for the target's key, a source keyed
+//     alike keeps its own order (the best there is); any other is refused.
 //
 // The orphans are only known once the reader has passed the chain; when
 // some turn up and must be merged, the records written so far are dropped

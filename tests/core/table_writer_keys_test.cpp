@@ -148,6 +148,38 @@ TEST_F(KeyedTableTest, UnkeyedSourceIsSortedByTheTargetsKey) {
   EXPECT_EQ(OrderKeys(again), (std::vector<double>{5, 10, 30}));
 }
 
+TEST_F(KeyedTableTest, WithoutAByteOrderAnOtherwiseCollatedSourceKeepsItsOrder) {
+  engine::TableReader reader(SamplePath(kCountry));
+  const format::Field& key = reader.header().fields[0];
+  Record r = RawRecords(SamplePath(kCountry))[0];
+  auto named = [&](const char* name) {
+    std::fill(r.begin(), r.begin() + static_cast<std::ptrdiff_t>(key.width), 0);
+    std::memcpy(r.data(), name, std::strlen(name));
+    return r;
+  };
+  const std::string source = dir_.file("source.db");
+  WriteTable(source, SamplePath(kCountry), {named("beta"), named("Alpha")});
+  std::string bytes = ReadFileBytes(source);
+  bytes[0x29] = 0x11;  // another language driver's collation
+  WriteFileBytes(source, bytes);
+  const std::string target = dir_.file("target.db");
+  WriteTable(target, SamplePath(kCountry), {});
+  engine::AppendAll(target, source);
+  EXPECT_EQ(RawRecords(target), RawRecords(source));
+
+  bytes[0x04] = 2;  // unkeyed: no order to keep, none this engine could make
+  bytes[0x23] = bytes[0x24] = 0;
+  WriteFileBytes(source, bytes);
+  const std::string before = ReadFileBytes(target);
+  try {
+    engine::AppendAll(target, source);
+    FAIL() << "accepted";
+  } catch (const engine::EngineError& e) {
+    EXPECT_EQ(e.code(), engine::code::kNotSupported);
+  }
+  EXPECT_EQ(ReadFileBytes(target), before);
+}
+
 TEST_F(KeyedTableTest, AutoincrementValuesAreKeptAndTheCounterRaised) {
   const std::string copy = CopyFamily(dir_, kCustomer);
   engine::EmptyTable(copy);
