@@ -201,6 +201,9 @@ TEST_F(FormTest, TabAndShiftTabCycleThroughTheStatedOrder) {
   for (std::size_t i = 1; i <= order.size(); ++i) {
     PressKey(Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), order[i % order.size()]) << "tab " << i;
+    if (auto* field = qobject_cast<QLineEdit*>(order[i % order.size()])) {
+      EXPECT_EQ(field->selectedText(), field->text()) << "entered by keyboard: all selected";
+    }
   }
   for (std::size_t i = order.size(); i-- > 0;) {
     PressKey(Qt::Key_Backtab, Qt::ShiftModifier);
@@ -267,6 +270,9 @@ TEST_F(FormTest, ControlsSitWhereTheLayoutPutsThem) {
     if (auto* b = qobject_cast<QPushButton*>(w)) text = b->text();
     if (auto* e = qobject_cast<QLineEdit*>(w)) text = e->text();
     EXPECT_EQ(text, QString::fromUtf8(c.text)) << c.name;
+    if (qobject_cast<QLabel*>(w)) {
+      EXPECT_LE(w->fontMetrics().horizontalAdvance(text), c.rect.width()) << c.name << " not cut";
+    }
     EXPECT_TRUE(QFontMetrics(w->font()).inFontUcs4(U'Ж')) << c.name << " draws Cyrillic";
   }
   EXPECT_EQ(form->font().pixelSize(), 13);
