@@ -38,7 +38,8 @@ class FormTest : public ::testing::Test {
   void SetUp() override {
     BlinkCount = 0;
     SetMessageBoxHook([this](const ShownBox& box) { boxes.push_back(box); });
-    form = std::make_unique<TForm1>("goodsfix_gui_tests.INI");
+    // A settings file of the test's own, so no test restores another's.
+    form = std::make_unique<TForm1>(settingsDir.file("goodsfix.INI"));
     form->repair = [this](const std::string& damaged, const std::string& intact,
                           const std::string& result) {
       repairs.push_back({damaged, intact, result});
@@ -59,6 +60,7 @@ class FormTest : public ::testing::Test {
     return texts;
   }
 
+  TempDir settingsDir;
   std::unique_ptr<TForm1> form;
   std::vector<ShownBox> boxes;
   std::vector<Paths> repairs;
