@@ -101,8 +101,7 @@ void TableReader::rewind() {
   phase_ = Phase::kChain;
   current_ = 0;
   chainPrev_ = 0;
-  const std::uint32_t first = header_.firstBlock;
-  chainNext_ = first >= 1 && first <= physical ? first : (physical > 0 ? 1 : 0);
+  chainNext_ = 0;  // chosen when the chain is entered
   orphanCursor_ = 0;
   slot_ = 0;
   count_ = 0;
@@ -153,7 +152,62 @@ void TableReader::takeRecordCount(std::uint32_t number, bool inChain) {
   count_ = std::min(*count, present);
 }
 
+std::optional<fmt::BlockHeader> TableReader::readBlockHeader(std::uint32_t number) {
+  std::uint8_t bytes[fmt::kBlockHeaderSize];
+  const std::uint64_t offset = fmt::BlockOffset(header_.headerSize, header_.blockSize(), number);
+  if (ReadAt(file_, offset, bytes, sizeof bytes) != sizeof bytes) return std::nullopt;
+  return fmt::DecodeBlockHeader(fmt::Bytes(bytes, sizeof bytes));
+}
+
+// A block that can start the chain: no back link and records in it.
+bool TableReader::startsChain(std::uint32_t number) {
+  const auto head = readBlockHeader(number);
+  if (!head || head->prev != 0) return false;
+  const auto count = fmt::RecordsInBlock(head->addDataSize, header_.recordSize,
+                                         fmt::BlockCapacity(header_.blockSize(), header_.recordSize));
+  return count && *count > 0;
+}
+
+// Blocks reached from head by next links whose back links agree. Every
+// block has one back link, so chains from different heads never share a
+// block and all the walks together read each block header at most once.
+std::uint32_t TableReader::chainLength(std::uint32_t head, std::vector<bool>& seen) {
+  std::uint32_t length = 0;
+  std::uint32_t prev = 0;
+  for (std::uint32_t n = head; n != 0 && n <= stats_.physicalBlocks && !seen[n];) {
+    const auto block = readBlockHeader(n);
+    if (!block || block->prev != prev) break;
+    seen[n] = true;
+    ++length;
+    prev = n;
+    n = block->next;
+  }
+  return length;
+}
+
+std::uint32_t TableReader::chooseChainHead() {
+  const std::uint32_t physical = stats_.physicalBlocks;
+  const std::uint32_t hint = header_.firstBlock;
+  const bool hintInFile = hint >= 1 && hint <= physical;
+  if (hintInFile && startsChain(hint)) return hint;
+  stats_.chainHeadSearched = true;
+  std::vector<bool> seen(physical + 1, false);
+  std::uint32_t best = 0;
+  std::uint32_t bestLength = 0;
+  for (std::uint32_t n = 1; n <= physical; ++n) {
+    if (seen[n] || !startsChain(n)) continue;
+    const std::uint32_t length = chainLength(n, seen);
+    if (length > bestLength) {
+      best = n;
+      bestLength = length;
+    }
+  }
+  if (best != 0) return best;
+  return hintInFile ? hint : (physical > 0 ? 1 : 0);
+}
+
 bool TableReader::enterNextChainBlock() {
+  if (chainPrev_ == 0 && stats_.chainEnd.empty()) chainNext_ = chooseChainHead();
   const std::uint32_t number = chainNext_;
   if (number == 0) {
     endChain("end of chain");

@@ -4,8 +4,10 @@
 // table/index header." with the file and the fault as context when it does
 // not hold together). Records are then pulled one at a time, in table order:
 //
-//   1. The chain: from firstBlock (when it names a block of the file, else
-//      block 1), following next links. The chain ends at a 0 link, a link
+//   1. The chain: from firstBlock when that block starts a chain (no back
+//      link, records in it); else from the block that starts the longest
+//      chain of the file (found by a pass over the block headers, made only
+//      then); else from block 1. Then following next links. The chain ends at a 0 link, a link
 //      beyond the file's real length, a block already visited (a loop), or
 //      a block whose prev link does not name the block before it.
 //   2. Orphans: every block of the file the chain did not reach that holds
@@ -21,11 +23,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/files.h"
 #include "tables/engine/blob_reader.h"
+#include "tables/format/data_block.h"
 #include "tables/format/header.h"
 
 namespace goodsfix::engine {
@@ -59,6 +63,7 @@ struct ScanStats {
 
   std::uint32_t chainBlocks = 0;       // blocks reached by the chain
   std::uint32_t firstChainBlock = 0;   // where the chain started (0: no blocks)
+  bool chainHeadSearched = false;      // the header's firstBlock did not start a chain
   std::uint32_t lastChainBlock = 0;    // the chain's last block
   std::string chainEnd;                // why the chain ended
   std::uint32_t orphanBlocksRead = 0;  // blocks outside the chain that held records
@@ -105,6 +110,10 @@ class TableReader {
 
   void readHeader();
   bool loadBlock(std::uint32_t number);
+  std::optional<format::BlockHeader> readBlockHeader(std::uint32_t number);
+  bool startsChain(std::uint32_t number);
+  std::uint32_t chainLength(std::uint32_t head, std::vector<bool>& seen);
+  std::uint32_t chooseChainHead();
   bool enterNextChainBlock();
   bool enterNextOrphanBlock();
   void takeRecordCount(std::uint32_t number, bool inChain);
