@@ -1,0 +1,18 @@
+// The application title: the caption of both message boxes.
+#pragma once
+
+#include <QString>
+
+namespace goodsfix::app {
+
+// The program file's name without its folder, cut before its first full
+// stop, first character unchanged (upper-cased outside Windows, where
+// program files are lower-case) and the rest lower-cased:
+// "D:\Tools\ABCTool.EXE" gives "Abctool", "/usr/bin/goodsfix" "Goodsfix".
+QString ApplicationTitleFromPath(const QString& programPath);
+
+// Set once at start-up.
+void SetApplicationTitle(const QString& title);
+QString ApplicationTitle();
+
+}  // namespace goodsfix::app
