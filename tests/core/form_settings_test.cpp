@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "app/core/form_settings.h"
+#include "app/rules/form_settings.h"
 #include "platform/faults.h"
 #include "platform/profile.h"
 #include "tables/error.h"
 #include "tests/support/samples.h"
 #include "tests/support/temp_dir.h"
 
-namespace goodsfix {
+namespace goodsfix::app {
 namespace {
 
 using goodsfix::testing::ReadFileBytes;
@@ -67,13 +67,6 @@ TEST(FormSettingsRulesTest, ShowCmdMapping) {
       WindowState::kNormal,    WindowState::kNormal};
   for (int cmd = 0; cmd <= 10; ++cmd) EXPECT_EQ(StateForShowCmd(cmd), expected[cmd]) << cmd;
   EXPECT_EQ(StateForShowCmd(-2), WindowState::kNormal);
-}
-
-TEST(FormSettingsRulesTest, SettingsFileNameFromProgramFile) {
-  EXPECT_EQ(SettingsFileName("/opt/goodsfix/bin/goodsfix"), "goodsfix.INI");
-  EXPECT_EQ(SettingsFileName("/opt/v1.2/Tool.EXE"), "Tool.INI");
-  EXPECT_EQ(SettingsFileName("prog.tar.gz"), "prog.tar.INI");
-  EXPECT_EQ(SettingsFileName("/opt/v1.2/prog"), "prog.INI");
 }
 
 TEST(FormSettingsRulesTest, EntriesInOrderWithTheirFormats) {
@@ -356,4 +349,4 @@ TEST_F(FormSettingsTest, WriteFailingMidwayStopsThereAndKeepsWhatWasWritten) {
 }
 
 }  // namespace
-}  // namespace goodsfix
+}  // namespace goodsfix::app

@@ -1,23 +1,18 @@
-#include "app/core/form_settings.h"
+#include "app/rules/form_settings.h"
 
 #include <charconv>
 #include <cstdio>
 #include <exception>
 
+#include "app/rules/file_name.h"
 #include "platform/profile.h"
 #include "tables/error.h"
 
-namespace goodsfix {
+namespace goodsfix::app {
 
 namespace {
 
 constexpr int kFormVersion = 0;
-
-#ifdef _WIN32
-constexpr const char* kFolderSeparators = "\\/:";
-#else
-constexpr const char* kFolderSeparators = "/";
-#endif
 
 std::string ScreenSuffix(const ScreenInfo& screen) {
   return "(" + std::to_string(screen.width) + "x" + std::to_string(screen.height) + ")";
@@ -29,18 +24,7 @@ std::string FourNumbers(int a, int b, int c, int d) {
   return buffer;
 }
 
-std::string BareName(const std::string& path) {
-  const std::size_t separator = path.find_last_of(kFolderSeparators);
-  return separator == std::string::npos ? path : path.substr(separator + 1);
-}
-
 }  // namespace
-
-std::string SettingsFileName(const std::string& programPath) {
-  const std::string name = BareName(programPath);
-  const std::size_t dot = name.rfind('.');
-  return (dot == std::string::npos ? name : name.substr(0, dot)) + ".INI";
-}
 
 WindowState StateForShowCmd(int showCmd) {
   switch (showCmd) {
@@ -195,7 +179,7 @@ void FormSettings::write(const StoredWindow& window, bool visible) {
   for (const auto& [key, value] :
        SettingsEntries(window.placement(), window.screen(), visible, pathValues)) {
     if (!platform::WriteProfileString(fileName_, kSettingsSection, key, value)) {
-      throw Error("Unable to write to " + BareName(fileName_));
+      throw Error("Unable to write to " + NamePart(fileName_));
     }
   }
   saved_ = true;
@@ -209,4 +193,4 @@ void FormSettings::saveAtDestruction(const StoredWindow& window) {
   if (restored_ && !saved_) write(window, true);
 }
 
-}  // namespace goodsfix
+}  // namespace goodsfix::app

@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-namespace goodsfix {
+namespace goodsfix::app {
 
 // Show states of a placement record, as Windows numbers them.
 constexpr int kShowHidden = 0;
@@ -89,11 +89,6 @@ struct StoredPath {
 // The section every key lives in: the class name of the window.
 inline constexpr const char* kSettingsSection = "TForm1";
 
-// The settings file's name for a program file: its extension (what follows
-// the last full stop after the last folder separator) replaced by ".INI", or
-// ".INI" appended when it has none, and its folder dropped.
-std::string SettingsFileName(const std::string& programPath);
-
 // Show state → window state: 1, 5, 9 normal; 2, 6, 7 minimised; 3 maximised;
 // anything else normal.
 WindowState StateForShowCmd(int showCmd);
@@ -106,11 +101,13 @@ bool ParseDecimal(const std::string& text, int* value);
 // bad words.
 std::array<int, 4> ParsePositionWords(const std::string& text, const std::array<int, 4>& defaults);
 
-// A path value as it is stored: every character of code 32 or below cut
-// from both ends, then wrapped in one more pair of double quotes when it
-// begins and ends with a double quote, or with an apostrophe, since the
-// profile functions strip one such pair on reading.
+// value without the characters of code 32 or below at both ends.
 std::string TrimControls(const std::string& value);
+
+// A path value as it is stored: trimmed by TrimControls, then wrapped in one
+// more pair of double quotes when it begins and ends with a double quote, or
+// with an apostrophe, since the profile functions strip one such pair on
+// reading.
 std::string StoredPathValue(const std::string& value);
 
 // The keys and values of one save, in the order they are written.
@@ -119,7 +116,8 @@ std::vector<std::pair<std::string, std::string>> SettingsEntries(
     const std::vector<std::pair<std::string, std::string>>& pathValues);
 
 // The restore and the save over a settings file. fileName is the bare name
-// of the file (a name with a folder is used as it is, which tests use).
+// of the file (platform::ProfilePath says where it lives); a name with a
+// folder is used as it is, which tests do.
 class FormSettings {
  public:
   FormSettings(std::string fileName, std::vector<StoredPath> paths);
@@ -150,4 +148,4 @@ class FormSettings {
   bool placementRestored_ = false;
 };
 
-}  // namespace goodsfix
+}  // namespace goodsfix::app
