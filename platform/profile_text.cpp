@@ -89,10 +89,10 @@ std::optional<Section> FindSection(std::string_view text, const std::vector<Line
 }
 
 // The line index of the first matching key in section, and the offset of
-// its '=' in the text.
+// its '=' in the text (npos for a key line without one).
 struct KeyPlace {
   std::size_t line = 0;
-  std::size_t equals = 0;
+  std::size_t equals = std::string_view::npos;
 };
 
 std::optional<KeyPlace> FindKey(std::string_view text, const std::vector<Line>& lines,
@@ -101,10 +101,9 @@ std::optional<KeyPlace> FindKey(std::string_view text, const std::vector<Line>& 
   for (std::size_t i = section.first; i < section.last; ++i) {
     const std::string_view content = Content(text, lines[i]);
     const std::size_t equals = content.find('=');
-    if (equals == std::string_view::npos) continue;
-    if (SameName(Trim(content.substr(0, equals)), wanted)) {
-      return KeyPlace{i, lines[i].begin + equals};
-    }
+    const std::string_view name = Trim(content.substr(0, equals));
+    if (name.empty() || !SameName(name, wanted)) continue;
+    return KeyPlace{i, equals == std::string_view::npos ? equals : lines[i].begin + equals};
   }
   return std::nullopt;
 }
@@ -127,7 +126,7 @@ std::optional<std::string> FindProfileValue(std::string_view text, std::string_v
   const auto found = FindSection(text, lines, section);
   if (!found) return std::nullopt;
   const auto place = FindKey(text, lines, *found, key);
-  if (!place) return std::nullopt;
+  if (!place || place->equals == std::string_view::npos) return std::nullopt;
   const Line& line = lines[place->line];
   const std::string_view value = text.substr(place->equals + 1, line.end - place->equals - 1);
   return std::string(StripOnePairOfQuotes(Trim(value)));
@@ -161,9 +160,14 @@ std::string SetProfileValue(std::string_view text, std::string_view section, std
     return result;
   }
   if (const auto place = FindKey(text, lines, *found, key)) {
-    result.assign(text.substr(0, place->equals + 1));
+    const Line& line = lines[place->line];
+    if (place->equals == std::string_view::npos) {
+      result.assign(text.substr(0, line.end)).append("=");
+    } else {
+      result.assign(text.substr(0, place->equals + 1));
+    }
     result.append(value);
-    result.append(text.substr(lines[place->line].end));
+    result.append(text.substr(line.end));
     return result;
   }
   std::size_t after = found->header;

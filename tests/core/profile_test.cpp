@@ -64,7 +64,8 @@ TEST(ProfileTextTest, FindsValuesAsWindowsReadsThem) {
       {"lone quote kept", "[S]\nK=\"\n", "S", "K", "\""},
       {"blanks inside quotes kept", "[S]\nK= \" a \" \n", "S", "K", " a "},
       {"value holds equals", "[S]\nK=a=b\n", "S", "K", "a=b"},
-      {"line without equals is no key", "[S]\nK\n", "S", "K", std::nullopt},
+      {"key without equals reads as missing", "[S]\nK\nK=1\n", "S", "K", std::nullopt},
+      {"comment lines are keys too", "[S]\n;K=1\n", "S", ";K", "1"},
       {"key above any section", "K=v\n[S]\n", "S", "K", std::nullopt},
       {"header with suffix key", "[S]\nNormPos(800x600)=1,2,3,4\n", "S", "normpos(800X600)",
        "1,2,3,4"},
@@ -100,6 +101,7 @@ TEST(ProfileTextTest, EditsOnlyTheLineOfTheKey) {
       {"new section after unended line", "[T]\nB=2", "K", "v", "[T]\nB=2\n[S]\nK=v\n"},
       {"only the first duplicate key", "[S]\nK=1\nK=2\n", "K", "3", "[S]\nK=3\nK=2\n"},
       {"empty value", "[S]\nK=old\n", "K", "", "[S]\nK=\n"},
+      {"key without equals gets one", "[S]\n k \nB=2\n", "K", "v", "[S]\n k =v\nB=2\n"},
   };
   for (const WriteCase& c : cases) {
     EXPECT_EQ(SetProfileValue(c.before, "S", c.key, c.value, "\n"), c.after) << c.name;
