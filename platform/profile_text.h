@@ -3,8 +3,8 @@
 // access lives in the platform implementations, so every platform reads and
 // edits a settings file alike and these rules are tested on their own.
 //
-// The file is a sequence of lines ended by "\n" or "\r\n" (the last one may
-// lack its line break). Bytes are never converted.
+// The file is a sequence of lines ended by "\r\n", "\n" or a lone "\r" (the
+// last one may lack its line break). Bytes are never converted.
 //   - A line whose first non-blank character is '[' and that holds a ']' is a
 //     section header; the name lies between the '[' and the last ']',
 //     trimmed of blanks.
@@ -12,8 +12,8 @@
 //     before the first '=', the value the part after it, both trimmed of
 //     blanks and tabs. A key line without '=' has no value: it reads as
 //     missing, and a write gives it the '=' and the value.
-//   - Lines above the first header belong to no section; blank lines belong
-//     to the section above them.
+//   - Lines above the first header make up the section named ""; blank lines
+//     belong to the section above them.
 // Section and key names compare without regard to ASCII letter case; the
 // first matching section and, in it, the first matching key count.
 #pragma once

@@ -67,6 +67,9 @@ TEST(ProfileTextTest, FindsValuesAsWindowsReadsThem) {
       {"key without equals reads as missing", "[S]\nK\nK=1\n", "S", "K", std::nullopt},
       {"comment lines are keys too", "[S]\n;K=1\n", "S", ";K", "1"},
       {"key above any section", "K=v\n[S]\n", "S", "K", std::nullopt},
+      {"section without a name", "K=v\n[S]\nK=s\n", "", "K", "v"},
+      {"header with text after it", "[S] x\nK=v\n", "S", "K", "v"},
+      {"lone cr ends a line", "[S]\rK=v\rx\r\n", "S", "K", "v"},
       {"header with suffix key", "[S]\nNormPos(800x600)=1,2,3,4\n", "S", "normpos(800X600)",
        "1,2,3,4"},
   };
@@ -95,6 +98,8 @@ TEST(ProfileTextTest, EditsOnlyTheLineOfTheKey) {
       {"append after header only", "[S]\n[T]\n", "K", "v", "[S]\nK=v\n[T]\n"},
       {"append after unended line", "[S]\nA=1", "K", "v", "[S]\nA=1\nK=v\n"},
       {"append uses the file's line break", "[S]\r\nA=1\r\n", "K", "v", "[S]\r\nA=1\r\nK=v\r\n"},
+      {"append in a file of lone cr", "[S]\rA=1\r", "K", "v", "[S]\rA=1\rK=v\r"},
+      {"update before a lone cr", "[S]\rK=1\rB=2", "K", "v", "[S]\rK=v\rB=2"},
       {"append after a comment of the section", "[S]\nA=1\n; note\n", "K", "v",
        "[S]\nA=1\n; note\nK=v\n"},
       {"new section at end", "[T]\nB=2\n", "K", "v", "[T]\nB=2\n[S]\nK=v\n"},
