@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <optional>
+#include <random>
 #include <string>
 
 #include "platform/faults.h"
@@ -19,6 +21,12 @@ namespace {
 using goodsfix::testing::ReadFileBytes;
 using goodsfix::testing::TempDir;
 using goodsfix::testing::WriteFileBytes;
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
 
 // A file edited by hand: comments, blanks around names, other sections, odd
 // letter case, a line without '=', CRLF line breaks.
@@ -132,6 +140,38 @@ TEST(ProfileTextTest, HandEditedFileKeepsEveryOtherByte) {
             "X=1");
   EXPECT_EQ(FindProfileValue(kHandEdited, "TForm1", "Quoted"), "'both'");
   EXPECT_EQ(FindProfileValue(kHandEdited, "last", "x"), "1");
+}
+
+// Random texts from pieces that trip line and name parsing: a value written
+// reads back as written, and every other key and section reads as before.
+TEST(ProfileTextTest, WrittenValueReadsBackAndNothingElseChanges) {
+  const char* pieces[] = {"[S]", "[s] ", "[T]", "[", "]", "K=1", " k = 2 ", "K", "L=3",
+                          "=x",  ";c",    "\r\n", "\n", "\r", " ",  "\t", "'q'"};
+  const char* sections[] = {"S", "T", "U"};
+  const char* keys[] = {"K", "L", "M"};
+  const char* values[] = {"v", " a b ", "\"q\"", "'x'", "", "=", "[S]"};
+  std::mt19937 random(12345);
+  auto pick = [&random](auto& list) {
+    return list[std::uniform_int_distribution<std::size_t>(0, std::size(list) - 1)(random)];
+  };
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    for (int n = std::uniform_int_distribution<int>(0, 12)(random); n > 0; --n) text += pick(pieces);
+    const std::string section = pick(sections), key = pick(keys), value = pick(values);
+    const std::string after = SetProfileValue(text, section, key, value, "\n");
+    const std::string stored = Trim(value).size() >= 2 && (Trim(value)[0] == '"' ||
+                               Trim(value)[0] == '\'') && Trim(value).back() == Trim(value)[0]
+                                   ? std::string(Trim(value).substr(1, Trim(value).size() - 2))
+                                   : std::string(Trim(value));
+    EXPECT_EQ(FindProfileValue(after, section, key), stored) << text;
+    for (const char* s : sections) {
+      for (const char* k : keys) {
+        if (s == section && k == key) continue;
+        EXPECT_EQ(FindProfileValue(after, s, k), FindProfileValue(text, s, k))
+            << text << " / " << s << "." << k;
+      }
+    }
+  }
 }
 
 TEST(ProfileTextTest, RefusesEntriesThatWouldBreakTheLines) {
