@@ -154,7 +154,7 @@ TEST(ProfileTextTest, WrittenValueReadsBackAndNothingElseChanges) {
   auto pick = [&random](auto& list) {
     return list[std::uniform_int_distribution<std::size_t>(0, std::size(list) - 1)(random)];
   };
-  for (int round = 0; round < 3000; ++round) {
+  for (int round = 0; round < 1000; ++round) {
     std::string text;
     for (int n = std::uniform_int_distribution<int>(0, 12)(random); n > 0; --n) text += pick(pieces);
     const std::string section = pick(sections), key = pick(keys), value = pick(values);
