@@ -121,6 +121,20 @@ TEST_F(FormStorageGuiTest, BareWindowSavesItsFrameAndComesBackThere) {
   EXPECT_EQ(again.path, "c:\\typed.db");
 }
 
+TEST_F(FormStorageGuiTest, PlaceNoScreenShowsIsBroughtOntoThePrimaryScreen) {
+  WriteFileBytes(ini(), "[TForm1]\nNormPos=-5000,9000,0,0\n");
+  BareForm form;
+  form.storage->restore();
+  EXPECT_TRUE(form.storage->placementRestored());
+  form.widget.show();
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  // Within the frame's thickness, which is learnt only once shown.
+  const QRect frame = form.widget.frameGeometry();
+  const QRect client = form.widget.geometry();
+  EXPECT_TRUE(area.contains(frame.topLeft())) << Frame(form.widget);
+  EXPECT_LE(frame.bottom() - area.bottom(), frame.height() - client.height()) << Frame(form.widget);
+}
+
 TEST_F(FormStorageGuiTest, MinimisedWindowIsSavedAndRestoredMinimised) {
   {
     BareForm form;
