@@ -164,6 +164,8 @@ TEST_F(FormTest, RealErrorBoxIsAStopBoxWithOneOkAndTicksGoOnWhileItIsOpen) {
   EXPECT_GE(ticksWhileOpen, 3);
   EXPECT_TRUE(form->isEnabled());
   EXPECT_TRUE(form->isVisible());
+  EXPECT_TRUE(WaitFor([this] { return QApplication::focusWidget() == form->Button2; }))
+      << "activation and focus come back";
 }
 
 TEST_F(FormTest, WarningLinesBlinkForTenTicksThenStayRed) {

@@ -12,11 +12,17 @@
 #include <functional>
 #include <memory>
 
+#include <ostream>
+
+// Readable QStrings in test failures.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
 namespace goodsfix::testing {
 
-// A key press and release delivered to the widget that has the focus.
-inline void PressKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-  QWidget* target = QApplication::focusWidget();
+// A key press and release delivered to target, by default the widget that
+// has the focus.
+inline void PressKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                     QWidget* target = QApplication::focusWidget()) {
   if (!target) return;
   QPointer<QWidget> alive(target);
   QKeyEvent press(QEvent::KeyPress, key, modifiers);
