@@ -3,6 +3,7 @@
 // Header fields used (little-endian):
 //   0x00 u16 recordSize        0x02 u16 headerSize      0x04 u8 fileType
 //   0x05 u8  maxTableSize (KB) 0x21 s16 numFields       0x39 u8 fileVersionID
+//   0x25 u32 encryption key (levels 3 and 3.5; 0xFF00FF00 later)  0x5C u32 key (level 5+)
 //   0x51 u16 realHeaderSize    0x64 u16 hiFieldID       0x66 u16 fieldNumbersOffset - 0x58
 //   0x6E u16 sortOrderIDOffset - 0x58
 //   fieldInfo[numFields] {u8 type, u8 size} at 0x78 (level 5 and later) or 0x58
@@ -34,6 +35,7 @@ struct Layout {
   int numFields = 0;
   int version = 0;
   bool hasBlobFields = false;
+  bool encrypted = false;  // blocks enciphered: their headers cannot be judged
 };
 
 // The width a field of this type takes in a record; nullopt for an unknown
@@ -82,6 +84,9 @@ std::optional<Layout> ParseLayout(Bytes header) {
     layout.hasBlobFields = layout.hasBlobFields || IsBlobType(type);
   }
   if (width_sum != layout.recordSize) return std::nullopt;
+  const std::uint32_t key = layout.version >= 5 ? format::DecodeLe32(header, 0x5C)
+                                                : format::DecodeLe32(header, 0x25);
+  layout.encrypted = key != 0 && key != 0xFF00FF00u;
   return layout;
 }
 
@@ -167,7 +172,7 @@ GraftReport CheckGraft(const std::string& path) {
   GraftReport report;
   report.hasBlobFields = layout->hasBlobFields;
   ScanBlocks(file, length, *layout, report);
-  if (report.blocksParsed * 2 < report.blocks) throw Error(kStructureMismatch);
+  if (!layout->encrypted && report.blocksParsed * 2 < report.blocks) throw Error(kStructureMismatch);
   if (layout->version >= 5) {
     const Bytes header = all.first(std::min<std::size_t>(all.size(), layout->headerSize));
     try {

@@ -39,7 +39,8 @@ inline constexpr char kNotATableHeader[] =
 // Reads the working copy at path and checks it as described above. Throws
 // goodsfix::Error with kNotATableHeader when the grafted header cannot
 // describe a table, and with kStructureMismatch when fewer than half of the
-// data blocks parse.
+// data blocks parse (unless the table is encrypted, when block headers
+// cannot be judged).
 GraftReport CheckGraft(const std::string& path);
 
 }  // namespace goodsfix

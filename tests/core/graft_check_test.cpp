@@ -101,3 +101,23 @@ TEST(GraftCheckTest, BlobFieldsAreSeenAndEmptyTablesPass) {
 
 }  // namespace
 }  // namespace goodsfix
+
+namespace goodsfix {
+namespace {
+
+// A sound table is its own intact donor: no real table may be refused.
+TEST(GraftCheckTest, EveryRealTablePassesUnderItsOwnHeader) {
+  GOODSFIX_REQUIRE_SAMPLES();
+  for (const std::string& name : testing::SampleTables()) {
+    const std::string path = testing::SamplesDir() + "/" + name;
+    try {
+      const GraftReport report = CheckGraft(path);
+      EXPECT_NE(report.tail, GraftReport::Tail::kDoesNotFit) << name << ": " << report.tailProblem;
+    } catch (const Error& e) {
+      ADD_FAILURE() << name << ": " << e.what();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace goodsfix
