@@ -1,6 +1,8 @@
 // pxtool repair prints the window's messages: the completion text on stdout,
 // an error on stderr with the error box's full stop, and fails with a
 // non-zero status.
+#ifndef _WIN32  // runs pxtool through the POSIX shell
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
