@@ -119,6 +119,7 @@ TEST_F(RepairTest, ResultNamingASourceIsRefusedBeforeAnythingIsOpened) {
       {"another letter case", damaged_, intact_, other_case},
       {"working copy = intact", damaged_, dir_.file("Tmp_X.db"), dir_.file("X.db")},
       {"result's blob file = damaged's", damaged_, intact_, dir_.file("Goods.XX")},
+      {"result = damaged's blob file", damaged_, intact_, dir_.file("Goods.MB")},
   };
   WriteFileBytes(dir_.file("Tmp_X.db"), MakeTable({}));
   WriteFileBytes(dir_.file("Goods.MB"), "blobs");
