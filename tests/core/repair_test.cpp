@@ -9,6 +9,8 @@
 
 #include "platform/faults.h"
 #include "platform/files.h"
+#include "tables/engine/engine_error.h"
+#include "tables/engine/query.h"
 #include "tables/error.h"
 #include "tables/graft_check.h"
 #include "tables/repair.h"
@@ -235,6 +237,35 @@ TEST_F(RepairTest, EngineFailureComesBehindItsPrefix) {
   ASSERT_EQ(message.substr(0, prefix.size()), prefix) << message;
   EXPECT_GT(message.size(), prefix.size());
   EXPECT_EQ(ReadFileBytes(result_), ReadFileBytes(intact_));
+  ExpectNoWorkingFile();
+  ExpectSourcesUntouched();
+}
+
+// True when the engine empties a copy of the hand-made table.
+bool EngineEmptiesTables() {
+  TempDir dir;
+  WriteFileBytes(dir.file("t.db"), MakeTable({}));
+  engine::Query query;
+  query.setSql("DELETE FROM \"" + dir.file("t.db") + "\"");
+  try {
+    query.execSql();
+  } catch (const engine::EngineError& e) {
+    return e.code() != engine::code::kNotSupported;
+  }
+  return true;
+}
+
+// The engine cannot read the working copy: the error comes behind the
+// INSERT prefix, and the working file is still removed.
+TEST_F(RepairTest, InsertFailureComesBehindItsPrefix) {
+  if (!EngineEmptiesTables()) GTEST_SKIP() << "the engine's DELETE FROM (table writer) is not there yet";
+  FileFaults refuse(working_, EACCES);
+  // The working copy's creation and its check pass; the engine's opens fail.
+  platform::ScopedFaultInjector scope(&refuse.failOpensFrom(3));
+  const std::string message = RepairError();
+  const std::string prefix = "ОШИБКА SQL: INSERT INTO: ";
+  ASSERT_EQ(message.substr(0, prefix.size()), prefix) << message;
+  EXPECT_GT(message.size(), prefix.size());
   ExpectNoWorkingFile();
   ExpectSourcesUntouched();
 }
