@@ -2,7 +2,6 @@
 // read, the working file removed on every path, the result path untouched
 // before the old result is cleared.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
