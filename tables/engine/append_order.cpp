@@ -135,6 +135,8 @@ class KeyedAppend {
       }
       if (!s) break;
       if ((hasE && Compare(e, *s) == 0) || (!last.empty() && Compare(last, *s) == 0)) {
+        // The statement stops here; the target's own records all stay.
+        for (; hasE; hasE = mine_.nextChain(&e)) builder_.addOwn(View(e));
         throw KeyViolationStop{};
       }
       builder_.addFrom(View(*s), source_);
