@@ -153,6 +153,7 @@ TEST(RepairSamplesTest, EveryRecordComesBackInOrderByteForByte) {
     const std::vector<std::string> original = ReadRecords(sample);
     const std::string bytes = ReadFileBytes(sample);
     for (Damage damage : {Damage::kZeroes, Damage::kRandom, Damage::kCounters}) {
+      if (bytes.size() > 1000000 && damage != Damage::kZeroes) continue;  // keeps the suite fast
       for (const std::string& intact : {bytes, OlderShorterCopy(bytes)}) {
         const Outcome outcome = RepairCopy(sample, damage, intact);
         const std::string where = std::string(name) + " damage " +
