@@ -14,7 +14,6 @@
 #include "tables/graft_check.h"
 
 #include <algorithm>
-#include <array>
 #include <optional>
 #include <vector>
 
@@ -103,17 +102,24 @@ bool BlockParses(Bytes block, std::uint64_t number, std::uint64_t blocks, const 
   return add >= 0 && add % record == 0 && add / record < capacity;
 }
 
+// Reads the blocks a run at a time through one buffer: a table of any size
+// needs the same memory, and a large table few reads.
 void ScanBlocks(platform::File& file, std::uint64_t length, const Layout& layout,
                 GraftReport& report) {
   if (length <= layout.headerSize) return;
   const std::uint64_t body = length - layout.headerSize;
   report.blocks = body / layout.blockSize + (body % layout.blockSize >= 6 ? 1 : 0);
-  std::array<std::uint8_t, 6> head{};
-  for (std::uint64_t n = 1; n <= report.blocks; ++n) {
-    const std::uint64_t offset = layout.headerSize + (n - 1) * layout.blockSize;
-    if (file.readAt(offset, head.data(), head.size()) != head.size()) continue;
-    if (BlockParses(Bytes(head.data(), head.size()), n, report.blocks, layout)) {
-      ++report.blocksParsed;
+  const std::uint64_t run = std::max<std::uint64_t>(1, (std::uint64_t{1} << 20) / layout.blockSize);
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(run * layout.blockSize));
+  for (std::uint64_t first = 1; first <= report.blocks; first += run) {
+    const std::uint64_t offset = layout.headerSize + (first - 1) * layout.blockSize;
+    const std::size_t got = file.readAt(offset, buffer.data(), buffer.size());
+    for (std::uint64_t i = 0; i < run && first + i <= report.blocks; ++i) {
+      const std::size_t at = static_cast<std::size_t>(i * layout.blockSize);
+      if (at + 6 > got) break;
+      if (BlockParses(Bytes(buffer.data() + at, 6), first + i, report.blocks, layout)) {
+        ++report.blocksParsed;
+      }
     }
   }
 }
