@@ -8,6 +8,13 @@
 // alternately: the repair and `cp DAMAGED COPY && sync COPY`. The intact
 // table is an older, empty copy, or with "full" the undamaged table itself. Prints the medians, their ratio
 // and the peak resident memory before and after the repairs.
+#ifdef _WIN32
+#include <cstdio>
+int main() {
+  std::puts("repair_bench compares with cp and sync and runs on POSIX systems only");
+  return 0;
+}
+#else
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -144,3 +151,5 @@ int main(int argc, char** argv) {
   goodsfix::platform::RemoveTree(dir);
   return 0;
 }
+
+#endif  // _WIN32
