@@ -20,6 +20,7 @@
 #include "platform/files.h"
 #include "tables/error.h"
 #include "tables/format/bytes.h"
+#include "tables/format/field_type.h"
 
 namespace goodsfix {
 
@@ -36,24 +37,6 @@ struct Layout {
   bool hasBlobFields = false;
   bool encrypted = false;  // blocks enciphered: their headers cannot be judged
 };
-
-// The width a field of this type takes in a record; nullopt for an unknown
-// type code.
-std::optional<std::uint32_t> FieldWidth(std::uint8_t type, std::uint8_t size) {
-  switch (type) {
-    case 0x01: case 0x18: return size == 0 ? std::nullopt : std::optional<std::uint32_t>(size);
-    case 0x0C: case 0x0D: case 0x0E: case 0x0F: case 0x10:
-      return size < 10 ? std::nullopt : std::optional<std::uint32_t>(size);
-    case 0x03: return 2;
-    case 0x09: return 1;
-    case 0x02: case 0x04: case 0x14: case 0x16: return 4;
-    case 0x05: case 0x06: case 0x15: return 8;
-    case 0x17: return 17;
-    default: return std::nullopt;
-  }
-}
-
-bool IsBlobType(std::uint8_t type) { return type >= 0x0C && type <= 0x10; }
 
 // The layout the grafted header describes; nullopt when it describes none.
 std::optional<Layout> ParseLayout(Bytes header) {
@@ -76,11 +59,11 @@ std::optional<Layout> ParseLayout(Bytes header) {
   }
   std::uint32_t width_sum = 0;
   for (int i = 0; i < layout.numFields; ++i) {
-    const std::uint8_t type = header[info + 2 * i];
-    const auto width = FieldWidth(type, header[info + 2 * i + 1]);
-    if (!width) return std::nullopt;
-    width_sum += *width;
-    layout.hasBlobFields = layout.hasBlobFields || IsBlobType(type);
+    const auto type = format::FieldTypeFromCode(header[info + 2 * i]);
+    const std::size_t width = type ? format::FieldWidth(*type, header[info + 2 * i + 1]) : 0;
+    if (width == 0) return std::nullopt;
+    width_sum += static_cast<std::uint32_t>(width);
+    layout.hasBlobFields = layout.hasBlobFields || format::IsBlobType(*type);
   }
   if (width_sum != layout.recordSize) return std::nullopt;
   const std::uint32_t key = layout.version >= 5 ? format::DecodeLe32(header, 0x5C)
