@@ -104,51 +104,67 @@ class KeyedAppend {
 
   // One pass: own chain, source chain and the sorted orphans by key.
   void merge() {
-    Record e, c;
-    bool hasE = mine_.nextChain(&e);
-    bool hasC = theirs_.nextChain(&c);
-    if (!key_.bytewiseOrder && hasE && hasC) {
+    hasE_ = mine_.nextChain(&e_);
+    hasC_ = theirs_.nextChain(&c_);
+    if (!key_.bytewiseOrder && hasE_ && hasC_) {
       throw EngineError(code::kNotSupported, {TableContext(target_.path)});
     }
-    std::size_t o = 0;
-    Record last;
+    nextOrphan_ = 0;
+    lastKey_.clear();
     for (;;) {
+      if (skipStaleOrphan()) continue;
       const Record* s = nullptr;
-      if (o < orphans_.size()) {
-        if ((hasC && Compare(orphans_[o], c) == 0) ||
-            (!last.empty() && lastFromSource_ && Compare(orphans_[o], last) == 0)) {
-          ++o;
-          ++counts_->staleSkipped;
-          continue;
-        }
-        if (!hasC || Compare(orphans_[o], c) < 0) s = &orphans_[o];
-      }
-      const bool fromOrphan = s != nullptr;
-      if (!s && hasC) s = &c;
-      if (hasE && (!s || Compare(e, *s) < 0)) {
-        builder_.addOwn(View(e));
-        ++ownRecords_;
-        last = e;
-        lastFromSource_ = false;
-        hasE = mine_.nextChain(&e);
+      const bool fromOrphan = nextOrphan_ < orphans_.size() &&
+                              (!hasC_ || Compare(orphans_[nextOrphan_], c_) < 0);
+      if (fromOrphan) s = &orphans_[nextOrphan_];
+      if (!s && hasC_) s = &c_;
+      if (hasE_ && (!s || Compare(e_, *s) < 0)) {
+        writeOwn();
         continue;
       }
       if (!s) break;
-      if ((hasE && Compare(e, *s) == 0) || (!last.empty() && Compare(last, *s) == 0)) {
-        // The statement stops here; the target's own records all stay.
-        for (; hasE; hasE = mine_.nextChain(&e)) builder_.addOwn(View(e));
-        throw KeyViolationStop{};
-      }
-      builder_.addFrom(View(*s), source_);
-      ++counts_->written;
-      last = *s;
-      lastFromSource_ = true;
+      writeSource(*s);
       if (fromOrphan) {
-        ++o;
+        ++nextOrphan_;
       } else {
-        hasC = theirs_.nextChain(&c);
+        hasC_ = theirs_.nextChain(&c_);
       }
     }
+  }
+
+  // An orphan repeating the key of the next chain record, or of the source
+  // record written just before, is an old copy of that record.
+  bool skipStaleOrphan() {
+    if (nextOrphan_ >= orphans_.size()) return false;
+    const Record& orphan = orphans_[nextOrphan_];
+    if ((hasC_ && Compare(orphan, c_) == 0) ||
+        (!lastKey_.empty() && lastFromSource_ && CompareKeys(Key(orphan), View(lastKey_)) == 0)) {
+      ++nextOrphan_;
+      ++counts_->staleSkipped;
+      return true;
+    }
+    return false;
+  }
+
+  void writeOwn() {
+    builder_.addOwn(View(e_));
+    ++ownRecords_;
+    lastKey_.assign(Key(e_).begin(), Key(e_).end());
+    lastFromSource_ = false;
+    hasE_ = mine_.nextChain(&e_);
+  }
+
+  void writeSource(const Record& record) {
+    if ((hasE_ && Compare(e_, record) == 0) ||
+        (!lastKey_.empty() && CompareKeys(View(lastKey_), Key(record)) == 0)) {
+      // The statement stops here; the target's own records all stay.
+      for (; hasE_; hasE_ = mine_.nextChain(&e_)) builder_.addOwn(View(e_));
+      throw KeyViolationStop{};
+    }
+    builder_.addFrom(View(record), source_);
+    ++counts_->written;
+    lastKey_.assign(Key(record).begin(), Key(record).end());
+    lastFromSource_ = true;
   }
 
   void collectOrphans() {
@@ -199,6 +215,12 @@ class KeyedAppend {
   TableBuilder& builder_;
   AppendCounts* counts_;
   std::vector<Record> orphans_;
+  // The merge's position: the next own record, the next chain record, the
+  // next orphan, and the key written last.
+  Record e_, c_;
+  bool hasE_ = false, hasC_ = false;
+  std::size_t nextOrphan_ = 0;
+  Record lastKey_;
   bool lastFromSource_ = false;
   std::uint64_t ownRecords_ = 0;
 };
