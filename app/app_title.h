@@ -6,9 +6,8 @@
 namespace goodsfix::app {
 
 // The program file's name without its folder, cut before its first full
-// stop, first character unchanged (upper-cased outside Windows, where
-// program files are lower-case) and the rest lower-cased:
-// "D:\Tools\ABCTool.EXE" gives "Abctool", "/usr/bin/goodsfix" "Goodsfix".
+// stop, first character unchanged and the rest lower-cased:
+// "D:\Tools\ABCTool.EXE" gives "Abctool", "/usr/bin/goodsfix" "goodsfix".
 QString ApplicationTitleFromPath(const QString& programPath);
 
 // Set once at start-up.

@@ -11,7 +11,7 @@ TEST(ProgramNamesTest, ApplicationTitle) {
     const char* program;
     const char* title;
   } cases[] = {
-      {"/usr/bin/goodsfix", "Goodsfix"},
+      {"/usr/bin/goodsfix", "goodsfix"},
       {"D:\\Tools\\ABCTool.EXE", "Abctool"},
       {"/opt/x/GOODS.FIX.exe", "Goods"},
       {"/opt/x/ФИКС", "Фикс"},
