@@ -20,6 +20,7 @@
 // existing result untouched; from step 6 on an old result is gone.
 #include "tables/repair.h"
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <vector>
@@ -125,7 +126,9 @@ void RunStatement(const char* prefix, const std::function<void()>& statement) {
   }
 }
 
-void Rebuild(const std::string& result, const std::string& working) {
+// Returns how many blob values the engine could not read from the working
+// copy's blob file (missing or damaged): those reach the result blank.
+std::uint64_t Rebuild(const std::string& result, const std::string& working) {
   engine::Query query;
   RunStatement("ОШИБКА SQL: DELETE FROM: ", [&] {
     query.setSql("DELETE FROM \"" + result + "\"");
@@ -135,10 +138,12 @@ void Rebuild(const std::string& result, const std::string& working) {
     query.setSql("INSERT INTO \"" + result + "\" SELECT * FROM \"" + working + "\"");
     query.execSql();
   });
+  const std::uint64_t blobs_unreadable = query.blobsUnreadable();
   RunStatement("ОШИБКА SQL: SELECT * FROM: ", [&] {
     query.setSql("SELECT * FROM \"" + result + "\"");
     query.open();
   });
+  return blobs_unreadable;
 }
 
 // The user moves the result into place by hand right after the message, so
@@ -157,7 +162,8 @@ void FlushToDisk(const std::vector<std::string>& paths) {
   }
 }
 
-std::string CompletionMessage(const std::string& result, const std::string& result_blob) {
+std::string CompletionMessage(const std::string& result, const std::string& result_blob,
+                              std::uint64_t blobs_unreadable) {
   std::vector<std::string> lines = {
       "Восстановление завершено! Создан файл:",
       result,
@@ -169,6 +175,13 @@ std::string CompletionMessage(const std::string& result, const std::string& resu
   }
   lines.push_back("Удалите из этого каталога старые файлы Goods.px и Goods.val");
   lines.push_back("Они будут созданы автоматически при следующем запуске Тарвел");
+  if (blobs_unreadable > 0) {
+    // The records are there, but some memo or picture values are not:
+    // the user must know before throwing the damaged files away.
+    lines.push_back("ВНИМАНИЕ! Не удалось прочитать значений полей Memo/Graphic: " +
+                    std::to_string(blobs_unreadable) +
+                    " (файл .MB поврежденной таблицы отсутствует или поврежден).");
+  }
   std::string text;
   for (const std::string& line : lines) {
     if (!text.empty()) text += "\r\n";
@@ -195,11 +208,11 @@ std::string Repair(const std::string& damaged, const std::string& intact,
   }
 
   PlaceIntactCopy(intact, result, result_blob);
-  Rebuild(result, working);
+  const std::uint64_t blobs_unreadable = Rebuild(result, working);
   remover.removeAll();
   if (!platform::FileExists(result_blob)) result_blob.clear();
   FlushToDisk({result, result_blob});
-  return CompletionMessage(result, result_blob);
+  return CompletionMessage(result, result_blob, blobs_unreadable);
 }
 
 }  // namespace goodsfix

@@ -20,9 +20,12 @@ struct Query::Cursor {
 namespace {
 
 // Runs a statement that changes a table.
-void RunAction(const Statement& statement) {
-  if (statement.kind == Statement::Kind::kDelete) EmptyTable(statement.target);
-  else AppendAll(statement.target, statement.source);
+AppendReport RunAction(const Statement& statement) {
+  if (statement.kind == Statement::Kind::kDelete) {
+    EmptyTable(statement.target);
+    return {};
+  }
+  return AppendAll(statement.target, statement.source);
 }
 
 }  // namespace
@@ -35,6 +38,14 @@ void Query::setSql(const std::string& text) {
   sql_ = text;
 }
 
+void Query::runAction(const Statement& statement) {
+  rowsAffected_ = 0;
+  blobsUnreadable_ = 0;
+  const AppendReport report = RunAction(statement);
+  rowsAffected_ = report.recordsWritten;
+  blobsUnreadable_ = report.blobsUnreadable;
+}
+
 void Query::execSql() {
   close();
   EnsureEngineStarted();
@@ -45,7 +56,7 @@ void Query::execSql() {
     Cursor run(statement.target);
     return;
   }
-  RunAction(statement);
+  runAction(statement);
 }
 
 void Query::open() {
@@ -54,7 +65,7 @@ void Query::open() {
   const Statement statement = ParseStatement(sql_);
   if (statement.kind != Statement::Kind::kSelect) {
     // As the original did: the statement runs, then there is no result.
-    RunAction(statement);
+    runAction(statement);
     throw NoResultSetError();
   }
   cursor_ = std::make_unique<Cursor>(statement.target);

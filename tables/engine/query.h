@@ -11,10 +11,13 @@
 // is refused with the engine's SQL errors.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
 namespace goodsfix::engine {
+
+struct Statement;
 
 class Query {
  public:
@@ -37,9 +40,18 @@ class Query {
   void close();
   bool active() const;
 
+  // What the last INSERT ... SELECT did: the records it appended, and the
+  // blob values it could not read from the source's .MB (written blank, a
+  // memo keeping the text of its leader). Zero after any other statement.
+  std::uint64_t rowsAffected() const { return rowsAffected_; }
+  std::uint64_t blobsUnreadable() const { return blobsUnreadable_; }
+
  private:
   struct Cursor;
+  void runAction(const Statement& statement);
   std::string sql_;
+  std::uint64_t rowsAffected_ = 0;
+  std::uint64_t blobsUnreadable_ = 0;
   std::unique_ptr<Cursor> cursor_;
 };
 

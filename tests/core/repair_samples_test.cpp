@@ -194,5 +194,23 @@ TEST(RepairSamplesTest, CompletionMessageNamesTheResultAndItsBlobFile) {
   }
 }
 
+// A damaged table whose blob file is gone still gives every record, but the
+// message must not pass for a full success: the memo and picture values that
+// lived in the blob file are missing from the result.
+TEST(RepairSamplesTest, MissingDamagedBlobFileIsReportedInTheMessage) {
+  GOODSFIX_REQUIRE_SAMPLES();
+  GOODSFIX_REQUIRE_ENGINE(testing::SamplesDir() + "/" + kTables[0]);
+  const std::string sample = testing::SamplesDir() + "/delphi-db-samples/lekarstva.DB";
+  TempDir dir;
+  const std::string damaged = dir.file("Goods.db");
+  WriteFileBytes(damaged, Damaged(ReadFileBytes(sample), Damage::kZeroes));
+  const std::string intact = dir.copy(sample, "Intact.db");
+  dir.copy(FindBlobFile(sample), "Intact.mb");
+  const std::string message = Repair(damaged, intact, dir.file("GoodsRes.db"));
+  EXPECT_EQ(message.rfind(Expected(dir.path(), true) + "\r\nВНИМАНИЕ! Не удалось прочитать значений "
+                          "полей Memo/Graphic: ", 0), 0u) << message;
+  EXPECT_EQ(ReadRecords(dir.file("GoodsRes.db")).size(), ReadRecords(sample).size());
+}
+
 }  // namespace
 }  // namespace goodsfix
