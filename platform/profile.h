@@ -1,13 +1,16 @@
 // Profile (INI) files with the semantics of the Windows private-profile
 // functions, which the remembered settings rely on:
 //   - a key is read with a default that is returned when the file, the
-//     section or the key is missing; one enclosing pair of double quotes
-//     (or apostrophes) around a value is stripped on reading;
+//     section or the key is missing (trailing blanks of the default are
+//     dropped, as Windows does); the value is trimmed of blanks and one
+//     enclosing pair of matching double quotes or apostrophes is stripped;
 //   - writing a key updates it in place when it exists, appends it at the end
 //     of its section otherwise, and creates the section (at the end of the
-//     file) and the file when missing;
+//     file) and the file when missing; every other byte of the file stays as
+//     it was;
 //   - every call opens the file and releases it before returning.
-// Section and key names compare without regard to letter case.
+// Section and key names compare without regard to letter case. The rules for
+// the text itself are in profile_text.h.
 #pragma once
 
 #include <string>
@@ -15,14 +18,19 @@
 namespace goodsfix::platform {
 
 // Where a profile file named without a folder lives: the Windows directory
-// on Windows; the user's configuration folder ($XDG_CONFIG_HOME, else
-// ~/.config) elsewhere. A name with a folder is used as it is.
+// on Windows; the user's configuration folder ($XDG_CONFIG_HOME when it is an
+// absolute path, else ~/.config) elsewhere. A name with a folder is used as
+// it is.
 std::string ProfilePath(const std::string& fileName);
 
+// A file that is missing or cannot be read reads as empty.
 std::string ReadProfileString(const std::string& fileName, const std::string& section,
                               const std::string& key, const std::string& defaultValue);
 
-// Returns false when the file cannot be written.
+// Returns false when the file cannot be written, or when the entry cannot be
+// stored as a line of the file (IsWritableProfileEntry). The file is never
+// left half written: the new text replaces the old one in a single step.
+// A configuration folder that is missing is created first.
 bool WriteProfileString(const std::string& fileName, const std::string& section,
                         const std::string& key, const std::string& value);
 

@@ -1,12 +1,187 @@
-// Placeholder until the repair lands.
+// The repair behind "Восстановить".
+//
+//  1. Build the working path: "Tmp_" before the result's file name.
+//  2. Refuse a result (or working) name that names the damaged or the intact
+//     table, or their blob files; nothing is opened before this passes.
+//  3. Refuse paths with a double quote: they cannot be named in a statement.
+//  4-5. Assemble the working copy (working_copy.h); from its creation the
+//     working file is removed however the repair ends.
+//     Check that the damaged body holds together under the grafted header
+//     (graft_check.h), and give the working copy the damaged blob file.
+//  6. Delete an old file at the result path.
+//  7. Copy the intact table (and its blob file) to the result path.
+//  8. Through the engine: empty the result, copy in every record it reads
+//     from the working copy, and open the result once.
+//  9. Delete the working copy.
+// 10. Flush the result to stable storage and return the completion message.
+//
+// The damaged and intact files are only ever read. Steps 1 to 5 leave an
+// existing result untouched; from step 6 on an old result is gone.
 #include "tables/repair.h"
 
+#include <exception>
+#include <functional>
+#include <vector>
+
+#include "platform/files.h"
+#include "tables/engine/query.h"
 #include "tables/error.h"
+#include "tables/graft_check.h"
+#include "tables/working_copy.h"
 
 namespace goodsfix {
 
-std::string Repair(const std::string&, const std::string&, const std::string& result) {
-  throw Error("not available yet: " + result);
+namespace {
+
+using platform::SystemError;
+
+const char kNotUnique[] = "Задано неуникальное имя восстановленного файла!";
+const char kQuoteInPath[] = "ОШИБКА! Имя файла содержит недопустимый символ '\"': ";
+
+bool NamesOneOf(const std::string& path, const std::vector<std::string>& others) {
+  for (const std::string& other : others) {
+    if (!other.empty() && platform::SameFile(path, other)) return true;
+  }
+  return false;
+}
+
+// The result and the working copy are written; neither may be one of the
+// files the repair only reads.
+void CheckNames(const std::string& damaged, const std::string& intact, const std::string& result,
+                const std::string& working) {
+  const std::vector<std::string> sources = {damaged, intact};
+  const std::vector<std::string> source_blobs = {FindBlobFile(damaged), FindBlobFile(intact)};
+  if (NamesOneOf(result, sources) || NamesOneOf(working, sources) ||
+      NamesOneOf(BlobFilePath(result), source_blobs) ||
+      NamesOneOf(BlobFilePath(working), source_blobs)) {
+    throw Error(kNotUnique);
+  }
+}
+
+void CheckQuotes(const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) {
+    if (path.find('"') != std::string::npos) throw Error(kQuoteInPath + path);
+  }
+}
+
+GraftReport CheckWorkingCopy(const std::string& working) {
+  try {
+    return CheckGraft(working);
+  } catch (const SystemError&) {
+    throw Error("Stream read error");
+  }
+}
+
+void ClearResult(const std::string& path) {
+  if (!platform::FileExists(path)) return;
+  try {
+    platform::DeleteFile(path);
+  } catch (const SystemError& e) {
+    throw Error("ОШИБКА удаления старого файла \"" + path + "\": " + e.systemText());
+  }
+}
+
+// A failed copy leaves nothing behind at the target.
+void CopyTable(const std::string& from, const std::string& to) {
+  try {
+    platform::CopyFile(from, to);
+  } catch (const SystemError& e) {
+    platform::DeleteFileQuietly(to);
+    throw Error("ОШИБКА копирования файла \"" + from + "\": " + e.systemText());
+  }
+}
+
+void RunStatement(const char* prefix, const std::function<void()>& statement) {
+  try {
+    statement();
+  } catch (const std::exception& e) {
+    throw Error(prefix + std::string(e.what()));
+  }
+}
+
+void Rebuild(const std::string& result, const std::string& working) {
+  engine::Query query;
+  RunStatement("ОШИБКА SQL: DELETE FROM: ", [&] {
+    query.setSql("DELETE FROM \"" + result + "\"");
+    query.execSql();
+  });
+  RunStatement("ОШИБКА SQL: INSERT INTO: ", [&] {
+    query.setSql("INSERT INTO \"" + result + "\" SELECT * FROM \"" + working + "\"");
+    query.execSql();
+  });
+  RunStatement("ОШИБКА SQL: SELECT * FROM: ", [&] {
+    query.setSql("SELECT * FROM \"" + result + "\"");
+    query.open();
+  });
+}
+
+// The user moves the result into place by hand right after the message, so
+// it must survive a power cut from then on.
+void FlushToDisk(const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) {
+    if (path.empty()) continue;
+    try {
+      platform::File file = platform::File::Open(path, platform::OpenMode::kReadWrite);
+      file.sync();
+      file.close();
+      platform::SyncDirectory(FolderPart(path));
+    } catch (const SystemError& e) {
+      throw Error("ОШИБКА записи файла \"" + path + "\" на диск: " + e.systemText());
+    }
+  }
+}
+
+std::string CompletionMessage(const std::string& result, const std::string& result_blob) {
+  std::vector<std::string> lines = {
+      "Восстановление завершено! Создан файл:",
+      result,
+      "Поместите восстановленный",
+      "файл в рабочий каталог под именем Goods.db!",
+  };
+  if (!result_blob.empty()) {
+    lines.push_back("Файл " + result_blob + " переименуйте вместе с ним в Goods.MB!");
+  }
+  lines.push_back("Удалите из этого каталога старые файлы Goods.px и Goods.val");
+  lines.push_back("Они будут созданы автоматически при следующем запуске Тарвел");
+  std::string text;
+  for (const std::string& line : lines) {
+    if (!text.empty()) text += "\r\n";
+    text += line;
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string Repair(const std::string& damaged, const std::string& intact,
+                   const std::string& result) {
+  const std::string working = WorkingPath(result);
+  CheckNames(damaged, intact, result, working);
+  CheckQuotes({damaged, intact, result});
+
+  FileRemover remover;
+  AssembleWorkingCopy(damaged, intact, working, remover);
+  const GraftReport graft = CheckWorkingCopy(working);
+  std::string result_blob;
+  if (graft.hasBlobFields) {
+    const std::string damaged_blob = FindBlobFile(damaged);
+    if (!damaged_blob.empty()) CopyCompanion(damaged_blob, BlobFilePath(working), remover);
+    result_blob = BlobFilePath(result);
+  }
+
+  ClearResult(result);
+  if (!result_blob.empty()) ClearResult(result_blob);
+  CopyTable(intact, result);
+  if (!result_blob.empty()) {
+    const std::string intact_blob = FindBlobFile(intact);
+    if (!intact_blob.empty()) CopyTable(intact_blob, result_blob);
+  }
+
+  Rebuild(result, working);
+  remover.removeAll();
+  if (!platform::FileExists(result_blob)) result_blob.clear();
+  FlushToDisk({result, result_blob});
+  return CompletionMessage(result, result_blob);
 }
 
 }  // namespace goodsfix

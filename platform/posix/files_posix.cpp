@@ -232,13 +232,47 @@ std::string AbsolutePath(const std::string& path) {
   return base + path;
 }
 
+namespace {
+
+// What identifies the file a path names: its device and inode when it
+// exists; otherwise those of its folder and its last component, so that a
+// relative and an absolute spelling of a file still to be created compare
+// equal too.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::string name;  // empty when the file itself exists
+  bool known = false;
+};
+
+FileIdentity IdentifyFile(const std::string& path) {
+  FileIdentity id;
+  struct stat st{};
+  if (::stat(path.c_str(), &st) == 0) {
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+    id.known = true;
+    return id;
+  }
+  const std::size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  id.name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (!id.name.empty() && ::stat(folder.c_str(), &st) == 0) {
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+    id.known = true;
+  }
+  return id;
+}
+
+}  // namespace
+
 bool SameFile(const std::string& a, const std::string& b) {
   if (a == b) return true;
-  struct stat sa{}, sb{};
-  if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0) {
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-  }
-  return false;
+  const FileIdentity ia = IdentifyFile(a);
+  const FileIdentity ib = IdentifyFile(b);
+  return ia.known && ib.known && ia.device == ib.device && ia.inode == ib.inode &&
+         ia.name == ib.name;
 }
 
 void SyncDirectory(const std::string& directory) {

@@ -1,0 +1,126 @@
+#include "tables/format/px_builder.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "tables/format/block_packer.h"
+#include "tables/format/header_counters.h"
+
+namespace goodsfix::format {
+
+namespace {
+
+constexpr std::size_t kEntryTail = 6;
+// Counts are 16-bit signed words; what the engine stores for a subtree of
+// more records is not known, so the largest representable count is kept.
+constexpr std::uint32_t kMaxCount = 0x7FFF;
+
+void EncodeDataWord(MutableBytes out, std::size_t off, std::uint32_t value) {
+  EncodeBe16(out, off, static_cast<std::uint16_t>(std::min(value, 0xFFFFu)));
+  out[off] ^= 0x80;
+}
+
+struct Layout {
+  std::size_t entrySize = 0;
+  std::size_t perBlock = 0;
+  std::size_t blockSize = 0;
+  std::size_t headerSize = 0;
+};
+
+Layout ReadLayout(Bytes header, std::size_t keySize) {
+  Layout layout;
+  layout.entrySize = keySize + kEntryTail;
+  if (DecodeLe16(header, 0x00) != layout.entrySize) {
+    throw FormatError("index record size " + std::to_string(DecodeLe16(header, 0x00)) +
+                      " does not match a key of " + std::to_string(keySize) + " bytes");
+  }
+  const std::uint8_t kilobytes = DecodeU8(header, 0x05);
+  if (kilobytes < 1 || kilobytes > 32) {
+    throw FormatError("index block size code " + std::to_string(kilobytes) + " out of range");
+  }
+  layout.blockSize = std::size_t{kilobytes} * 1024;
+  layout.headerSize = DecodeLe16(header, 0x02);
+  if (layout.headerSize < 0x58 || layout.headerSize > header.size()) {
+    throw FormatError("index header size " + std::to_string(layout.headerSize) + " out of range");
+  }
+  layout.perBlock = (layout.blockSize - kBlockHeaderSize) / layout.entrySize;
+  if (layout.perBlock < 2) throw FormatError("index block holds fewer than two entries");
+  return layout;
+}
+
+// One level above `below`: one entry per group of perBlock entries.
+std::vector<IndexEntry> LevelAbove(const std::vector<IndexEntry>& below, std::size_t perBlock) {
+  std::vector<IndexEntry> above;
+  for (std::size_t start = 0; start < below.size(); start += perBlock) {
+    const std::size_t end = std::min(below.size(), start + perBlock);
+    IndexEntry entry;
+    entry.key = below[start].key;
+    for (std::size_t i = start; i < end; ++i) entry.records += below[i].records;
+    entry.records = std::min(entry.records, kMaxCount);
+    above.push_back(std::move(entry));
+  }
+  return above;
+}
+
+}  // namespace
+
+void EncodeIndexEntry(MutableBytes out, const IndexEntry& entry) {
+  RequireRange(out, 0, entry.key.size() + kEntryTail);
+  std::memcpy(out.data(), entry.key.data(), entry.key.size());
+  EncodeDataWord(out, entry.key.size(), entry.block);
+  EncodeDataWord(out, entry.key.size() + 2, std::min(entry.records, kMaxCount));
+  EncodeDataWord(out, entry.key.size() + 4, 0);
+}
+
+std::vector<std::uint8_t> BuildPrimaryIndex(Bytes templateHeader, std::size_t keySize,
+                                            const std::vector<IndexEntry>& leaves) {
+  const Layout layout = ReadLayout(templateHeader, keySize);
+  for (const IndexEntry& leaf : leaves) {
+    if (leaf.key.size() != keySize) throw FormatError("index key of the wrong size");
+  }
+  // levels[0] = leaves ... levels.back() = root entries.
+  std::vector<std::vector<IndexEntry>> levels{leaves};
+  while (levels.back().size() > layout.perBlock) {
+    levels.push_back(LevelAbove(levels.back(), layout.perBlock));
+  }
+  const std::size_t height = leaves.empty() ? 0 : levels.size();
+  // First block number of each level, the root in block 1.
+  std::vector<std::size_t> firstBlock(levels.size(), 1);
+  std::size_t total = 0;
+  for (std::size_t i = levels.size(); i-- > 0;) {
+    firstBlock[i] = total + 1;
+    total += (levels[i].size() + layout.perBlock - 1) / layout.perBlock;
+  }
+  if (total > kMaxBlocks) throw FormatError("index would need more than 65535 blocks");
+  for (std::size_t i = 1; i < levels.size(); ++i) {
+    for (std::size_t j = 0; j < levels[i].size(); ++j) {
+      levels[i][j].block = static_cast<std::uint16_t>(firstBlock[i - 1] + j);
+    }
+  }
+
+  std::vector<std::uint8_t> file(layout.headerSize + total * layout.blockSize, 0);
+  std::memcpy(file.data(), templateHeader.data(), layout.headerSize);
+  std::uint32_t entries = 0;
+  for (std::size_t i = 0; i < levels.size(); ++i) {
+    const auto& level = levels[i];
+    entries += static_cast<std::uint32_t>(level.size());
+    for (std::size_t start = 0; start < level.size(); start += layout.perBlock) {
+      const std::size_t number = firstBlock[i] + start / layout.perBlock;
+      const std::size_t count = std::min(layout.perBlock, level.size() - start);
+      MutableBytes block(file.data() + layout.headerSize + (number - 1) * layout.blockSize,
+                         layout.blockSize);
+      EncodeBlockHeader(block, static_cast<std::uint16_t>(number == total ? 0 : number + 1),
+                        static_cast<std::uint16_t>(number - 1), count, layout.entrySize);
+      for (std::size_t k = 0; k < count; ++k) {
+        EncodeIndexEntry(block.subspan(kBlockHeaderSize + k * layout.entrySize),
+                         level[start + k]);
+      }
+    }
+  }
+  if (leaves.empty()) entries = 0;
+  WriteIndexCounters(MutableBytes(file.data(), layout.headerSize), entries,
+                     static_cast<std::uint16_t>(total), static_cast<std::uint8_t>(height));
+  return file;
+}
+
+}  // namespace goodsfix::format

@@ -1,0 +1,46 @@
+// Checking a working copy before the result path is touched: does the
+// damaged file's body hold together under the grafted header?
+//
+// The grafted 300 bytes carry the record size, the header size and the
+// block size. When the intact table has another structure, the damaged
+// blocks do not parse under them and the engine would read garbage as
+// records; that is refused here. The rest of the header (field names, field
+// numbers, sort order) comes from the damaged file and is only reported on:
+// a few damaged bytes there do not hide the records.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace goodsfix {
+
+struct GraftReport {
+  enum class Tail {
+    kFits,         // the damaged header's rest matches the grafted offsets
+    kDoesNotFit,   // it does not (see tailProblem)
+    kNotChecked,   // the table level keeps no offsets to check against
+  };
+
+  std::uint64_t blocks = 0;        // data blocks in the file, a trailing partial one included
+  std::uint64_t blocksParsed = 0;  // blocks whose links and record count are valid
+  bool hasBlobFields = false;      // memo, binary, formatted, OLE or graphic fields
+  Tail tail = Tail::kNotChecked;
+  std::string tailProblem;
+};
+
+// The user's messages of the check.
+inline constexpr char kStructureMismatch[] =
+    "ОШИБКА! Структура неповрежденной таблицы не совпадает со структурой поврежденной: "
+    "записи поврежденного файла не читаются с ее заголовком. Укажите неповрежденную "
+    "таблицу той же структуры!";
+inline constexpr char kNotATableHeader[] =
+    "ОШИБКА! Первые 300 байт неповрежденного файла не являются заголовком таблицы Paradox!";
+
+// Reads the working copy at path and checks it as described above. Throws
+// goodsfix::Error with kNotATableHeader when the grafted header cannot
+// describe a table, and with kStructureMismatch when fewer than half of the
+// data blocks parse (unless the table is encrypted, when block headers
+// cannot be judged).
+GraftReport CheckGraft(const std::string& path);
+
+}  // namespace goodsfix

@@ -1,0 +1,156 @@
+// Assembling the working copy of a repair.
+//
+//   working[0, 300)        = intact[0, 300)
+//   working[300, size(d))  = damaged[300, size(d))
+//
+// The intact file must hold 300 bytes; a damaged file of 300 bytes or fewer
+// gives a working copy of the intact header alone.
+#include "tables/working_copy.h"
+
+#include <vector>
+
+#include "platform/files.h"
+#include "tables/error.h"
+
+namespace goodsfix {
+
+namespace {
+
+using platform::File;
+using platform::OpenMode;
+using platform::Sharing;
+using platform::SystemError;
+
+#ifdef _WIN32
+constexpr char kSeparators[] = "\\/:";
+#else
+constexpr char kSeparators[] = "/";
+#endif
+
+const char kStreamReadError[] = "Stream read error";
+const char kStreamWriteError[] = "Stream write error";
+
+std::string OpenFailure(const char* what, const std::string& path, const SystemError& e) {
+  return std::string(what) + " \"" + platform::AbsolutePath(path) + "\". " + e.systemText();
+}
+
+File OpenSource(const std::string& path) {
+  try {
+    return File::Open(path, OpenMode::kRead, Sharing::kExclusive);
+  } catch (const SystemError& e) {
+    throw Error(OpenFailure("Cannot open file", path, e));
+  }
+}
+
+File CreateTarget(const std::string& path, FileRemover& remover) {
+  try {
+    File file = File::Open(path, OpenMode::kCreate, Sharing::kExclusive);
+    remover.add(path);
+    return file;
+  } catch (const SystemError& e) {
+    throw Error(OpenFailure("Cannot create file", path, e));
+  }
+}
+
+std::size_t ReadSome(File& file, std::vector<char>& buffer, std::size_t n) {
+  try {
+    return file.read(buffer.data(), n);
+  } catch (const SystemError&) {
+    throw Error(kStreamReadError);
+  }
+}
+
+void WriteAll(File& file, const std::vector<char>& buffer, std::size_t n) {
+  try {
+    file.write(buffer.data(), n);
+  } catch (const SystemError&) {
+    throw Error(kStreamWriteError);
+  }
+}
+
+// Appends everything from source's current position to its end.
+void StreamRest(File& source, File& target, std::vector<char>& buffer) {
+  for (;;) {
+    const std::size_t got = ReadSome(source, buffer, buffer.size());
+    if (got == 0) return;
+    WriteAll(target, buffer, got);
+  }
+}
+
+// Closes the target; a failed close may have lost written data.
+void CloseTarget(File& target) {
+  try {
+    target.close();
+  } catch (const SystemError&) {
+    throw Error(kStreamWriteError);
+  }
+}
+
+}  // namespace
+
+std::string FolderPart(const std::string& path) {
+  const std::size_t cut = path.find_last_of(kSeparators);
+  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
+std::string NamePart(const std::string& path) {
+  const std::size_t cut = path.find_last_of(kSeparators);
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+std::string WorkingPath(const std::string& result) {
+  return FolderPart(result) + "Tmp_" + NamePart(result);
+}
+
+std::string BlobFilePath(const std::string& table) {
+  const std::string name = NamePart(table);
+  const std::size_t dot = name.find_last_of('.');
+  if (dot == std::string::npos) return table + ".MB";
+  const std::string stem = table.substr(0, FolderPart(table).size() + dot);
+  const bool lower = dot + 1 < name.size() && name[dot + 1] >= 'a' && name[dot + 1] <= 'z';
+  return stem + (lower ? ".mb" : ".MB");
+}
+
+std::string FindBlobFile(const std::string& table) {
+  const std::string preferred = BlobFilePath(table);
+  if (platform::FileExists(preferred)) return preferred;
+  const std::string stem = preferred.substr(0, preferred.size() - 3);
+  for (const char* extension : {".MB", ".mb", ".Mb", ".mB"}) {
+    if (platform::FileExists(stem + extension)) return stem + extension;
+  }
+  return {};
+}
+
+FileRemover::~FileRemover() { removeAll(); }
+
+void FileRemover::removeAll() noexcept {
+  for (const std::string& path : paths_) platform::DeleteFileQuietly(path);
+  paths_.clear();
+}
+
+void AssembleWorkingCopy(const std::string& damaged, const std::string& intact,
+                         const std::string& working, FileRemover& remover) {
+  File damaged_file = OpenSource(damaged);
+  File intact_file = OpenSource(intact);
+  File working_file = CreateTarget(working, remover);
+  std::vector<char> buffer(kStreamBufferSize);
+  if (ReadSome(intact_file, buffer, kGraftLength) != kGraftLength) throw Error(kStreamReadError);
+  WriteAll(working_file, buffer, kGraftLength);
+  try {
+    damaged_file.seek(kGraftLength);
+  } catch (const SystemError&) {
+    throw Error(kStreamReadError);
+  }
+  StreamRest(damaged_file, working_file, buffer);
+  CloseTarget(working_file);
+}
+
+void CopyCompanion(const std::string& from, const std::string& to, FileRemover& remover) {
+  File source = OpenSource(from);
+  File target = CreateTarget(to, remover);
+  std::vector<char> buffer(kStreamBufferSize);
+  StreamRest(source, target, buffer);
+  CloseTarget(target);
+}
+
+}  // namespace goodsfix

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <random>
+
+#include "platform/faults.h"
+#include "platform/files.h"
+#include "tables/error.h"
+#include "tables/working_copy.h"
+#include "tests/support/samples.h"
+#include "tests/support/temp_dir.h"
+
+namespace goodsfix {
+namespace {
+
+using testing::ReadFileBytes;
+using testing::TempDir;
+using testing::WriteFileBytes;
+
+std::string Pattern(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
+  return bytes;
+}
+
+TEST(WorkingCopyTest, PathsBesideTheResult) {
+  struct Case {
+    const char* result;
+    const char* working;
+    const char* blob;
+  } cases[] = {
+      {"/db/GoodsRes.db", "/db/Tmp_GoodsRes.db", "/db/GoodsRes.mb"},
+      {"GoodsRes.DB", "Tmp_GoodsRes.DB", "GoodsRes.MB"},
+      {"a/b.c/Goods", "a/b.c/Tmp_Goods", "a/b.c/Goods.MB"},
+      {"rel/x.Db", "rel/Tmp_x.Db", "rel/x.MB"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WorkingPath(c.result), c.working) << c.result;
+    EXPECT_EQ(BlobFilePath(c.result), c.blob) << c.result;
+  }
+}
+
+TEST(WorkingCopyTest, FindsTheBlobFileInAnyCommonCase) {
+  TempDir dir;
+  WriteFileBytes(dir.file("t.MB"), "");
+  EXPECT_EQ(FindBlobFile(dir.file("t.db")), dir.file("t.MB"));
+  EXPECT_EQ(FindBlobFile(dir.file("u.db")), "");
+}
+
+// Intact header, then the damaged body; the intact file's length past 300
+// bytes does not matter.
+TEST(WorkingCopyTest, GraftsTheIntactHeaderOntoTheDamagedBody) {
+  struct Case {
+    std::size_t damaged;
+    std::size_t intact;
+  } cases[] = {{300, 2000}, {1000, 2000}, {100, 300}, {0, 400},
+               {kStreamBufferSize * 3 + 17, 500}, {kStreamBufferSize + 300, 300}};
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string damaged = Pattern(c.damaged, 1), intact = Pattern(c.intact, 2);
+    WriteFileBytes(dir.file("d.db"), damaged);
+    WriteFileBytes(dir.file("i.db"), intact);
+    WriteFileBytes(dir.file("w.db"), std::string(5000, 'x'));  // an old working file
+    FileRemover remover;
+    AssembleWorkingCopy(dir.file("d.db"), dir.file("i.db"), dir.file("w.db"), remover);
+    const std::string expected =
+        intact.substr(0, 300) + (damaged.size() > 300 ? damaged.substr(300) : std::string());
+    EXPECT_EQ(ReadFileBytes(dir.file("w.db")), expected) << c.damaged << " / " << c.intact;
+    remover.removeAll();
+    EXPECT_FALSE(platform::FileExists(dir.file("w.db")));
+  }
+}
+
+TEST(WorkingCopyTest, ShortIntactFileIsAStreamReadError) {
+  TempDir dir;
+  WriteFileBytes(dir.file("d.db"), Pattern(1000, 1));
+  WriteFileBytes(dir.file("i.db"), Pattern(299, 2));
+  {
+    FileRemover remover;
+    try {
+      AssembleWorkingCopy(dir.file("d.db"), dir.file("i.db"), dir.file("w.db"), remover);
+      FAIL() << "no error";
+    } catch (const Error& e) {
+      EXPECT_STREQ(e.what(), "Stream read error");
+    }
+  }
+  EXPECT_FALSE(platform::FileExists(dir.file("w.db")));
+}
+
+// Fails the Nth write to one file with a given system error.
+class FailNthWrite : public platform::FaultInjector {
+ public:
+  FailNthWrite(std::string path, int n, int error) : path_(std::move(path)), n_(n), error_(error) {}
+  int beforeWrite(const std::string& path, std::size_t) override {
+    return path == path_ && ++count_ == n_ ? error_ : 0;
+  }
+
+ private:
+  std::string path_;
+  int n_, error_, count_ = 0;
+};
+
+TEST(WorkingCopyTest, FailedWriteIsAStreamWriteErrorAtEveryPoint) {
+  for (int n : {1, 2, 4}) {
+    TempDir dir;
+    WriteFileBytes(dir.file("d.db"), Pattern(kStreamBufferSize * 3, 1));
+    WriteFileBytes(dir.file("i.db"), Pattern(2048, 2));
+    FailNthWrite full_disk(dir.file("w.db"), n, ENOSPC);
+    platform::ScopedFaultInjector scope(&full_disk);
+    {
+      FileRemover remover;
+      EXPECT_THROW(
+          {
+            try {
+              AssembleWorkingCopy(dir.file("d.db"), dir.file("i.db"), dir.file("w.db"), remover);
+            } catch (const Error& e) {
+              EXPECT_STREQ(e.what(), "Stream write error");
+              throw;
+            }
+          },
+          Error)
+          << "write " << n;
+    }
+    EXPECT_FALSE(platform::FileExists(dir.file("w.db"))) << "write " << n;
+  }
+}
+
+}  // namespace
+}  // namespace goodsfix
