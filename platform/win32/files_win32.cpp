@@ -283,14 +283,44 @@ bool FileIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION* info) {
   return ok;
 }
 
+bool SameIdentity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+         a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+}
+
+// Two files still to be created are one when they have the same name, in
+// the file system's sense of letter case, in the same folder.
+bool SameFolderAndName(const std::string& a, const std::string& b) {
+  std::string fa, fb;
+  try {
+    fa = AbsolutePath(a);
+    fb = AbsolutePath(b);
+  } catch (const SystemError&) {
+    return false;
+  }
+  const std::size_t sa = fa.find_last_of('\\'), sb = fb.find_last_of('\\');
+  if (sa == std::string::npos || sb == std::string::npos) return false;
+  const std::string na = fa.substr(sa + 1), nb = fb.substr(sb + 1);
+  if (na.empty() || nb.empty() ||
+      ::CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, na.data(), static_cast<int>(na.size()),
+                       nb.data(), static_cast<int>(nb.size())) != CSTR_EQUAL) {
+    return false;
+  }
+  BY_HANDLE_FILE_INFORMATION ia{}, ib{};
+  return FileIdentity(fa.substr(0, sa + 1), &ia) && FileIdentity(fb.substr(0, sb + 1), &ib) &&
+         SameIdentity(ia, ib);
+}
+
 }  // namespace
 
 bool SameFile(const std::string& a, const std::string& b) {
   if (a == b) return true;
   BY_HANDLE_FILE_INFORMATION ia{}, ib{};
-  if (!FileIdentity(a, &ia) || !FileIdentity(b, &ib)) return false;
-  return ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
-         ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
+  const bool knownA = FileIdentity(a, &ia);
+  const bool knownB = FileIdentity(b, &ib);
+  if (knownA && knownB) return SameIdentity(ia, ib);
+  if (knownA || knownB) return false;
+  return SameFolderAndName(a, b);
 }
 
 // The file system keeps its own directory entries consistent; there is

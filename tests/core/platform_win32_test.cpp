@@ -68,6 +68,16 @@ TEST(PlatformWin32Test, SameFileIgnoresLetterCase) {
   EXPECT_FALSE(SameFile(dir.file("Goods.db"), dir.file("GoodsRes.db")));
 }
 
+TEST(PlatformWin32Test, SameFileForFilesStillToBeCreated) {
+  TempDir dir;
+  ASSERT_TRUE(::CreateDirectoryA(dir.file("sub").c_str(), nullptr));
+  EXPECT_TRUE(SameFile(dir.file("new.db"), dir.file("sub\\..\\NEW.DB")));
+  EXPECT_FALSE(SameFile(dir.file("new.db"), dir.file("sub\\new.db")));
+  EXPECT_FALSE(SameFile(dir.file("new.db"), dir.file("other.db")));
+  WriteFileBytes(dir.file("old.db"), "1");
+  EXPECT_FALSE(SameFile(dir.file("old.db"), dir.file("new.db")));
+}
+
 TEST(PlatformWin32Test, SameFileSeesThroughAFileHeldWithoutSharing) {
   TempDir dir;
   WriteFileBytes(dir.file("a.db"), "1");
