@@ -1,13 +1,91 @@
-// Placeholder: remembers nothing yet.
 #include "app/form_storage.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <cmath>
 #include <utility>
 
+namespace {
+
+using goodsfix::app::ScreenInfo;
+using goodsfix::app::WindowPlacement;
+using goodsfix::app::WindowState;
+using goodsfix::app::WinRect;
+
+// The outer frame of the window in its normal state, in screen pixels.
+WinRect NormalFrame(const QWidget& form) {
+  const QRect frame = form.frameGeometry();
+  const QRect client = form.geometry();
+  QRect normal = client;
+  if (form.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
+    if (form.normalGeometry().isValid()) normal = form.normalGeometry();
+  }
+  const int left = normal.x() - (client.x() - frame.x());
+  const int top = normal.y() - (client.y() - frame.y());
+  return {left, top, left + normal.width() + (frame.width() - client.width()),
+          top + normal.height() + (frame.height() - client.height())};
+}
+
+class QtStoredWindow : public goodsfix::app::StoredWindow {
+ public:
+  explicit QtStoredWindow(QWidget* form) : form_(form) {}
+
+  WindowPlacement placement() const override {
+    WindowPlacement p;
+    const Qt::WindowStates state = form_->windowState();
+    const bool minimized = state & Qt::WindowMinimized;
+    const bool maximized = state & Qt::WindowMaximized;
+    p.showCmd = minimized   ? goodsfix::app::kShowMinimized
+                : maximized ? goodsfix::app::kShowMaximized
+                            : goodsfix::app::kShowNormal;
+    p.flags = minimized && maximized ? goodsfix::app::kRestoreToMaximized : 0;
+    if (parked_) {
+      const QRect frame = form_->frameGeometry();
+      const QRect client = form_->geometry();
+      p.maxPosition = {-(client.x() - frame.x()), -(frame.bottom() - client.bottom())};
+    }
+    p.normalPosition = NormalFrame(*form_);
+    return p;
+  }
+
+  ScreenInfo screen() const override {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return {};
+    const QSize size = screen->geometry().size();
+    return {size.width(), size.height(),
+            static_cast<int>(std::lround(screen->logicalDotsPerInchY()))};
+  }
+
+  void applyPlacement(const WindowPlacement& placement) override {
+    // A top-level widget's position is that of its frame.
+    form_->move(placement.normalPosition.left, placement.normalPosition.top);
+  }
+
+  void setState(WindowState state) override {
+    const Qt::WindowStates current = form_->windowState();
+    if (state == WindowState::kMinimized) {
+      form_->setWindowState(current | Qt::WindowMinimized);
+    } else if (state == WindowState::kMaximized) {
+      form_->setWindowState((current & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+    }
+  }
+
+  void parkMaximizedPosition() override { parked_ = true; }
+
+ private:
+  QWidget* form_;
+  bool parked_ = false;
+};
+
+}  // namespace
+
 TFormStorage::TFormStorage(QWidget* form, std::string iniFileName, std::vector<StoredPath> paths)
-    : form_(form), iniFileName_(std::move(iniFileName)), paths_(std::move(paths)) {}
+    : window_(std::make_unique<QtStoredWindow>(form)),
+      settings_(std::move(iniFileName), std::move(paths)) {}
 
 TFormStorage::~TFormStorage() = default;
 
-void TFormStorage::restore() { restored_ = true; }
-void TFormStorage::save() { saved_ = true; }
-void TFormStorage::saveAtDestruction() {}
+void TFormStorage::restore() { settings_.restore(*window_); }
+void TFormStorage::save() { settings_.save(*window_); }
+void TFormStorage::saveAtDestruction() { settings_.saveAtDestruction(*window_); }

@@ -1,5 +1,18 @@
 // FormStorage1: remembers the three paths and the window's placement between
-// runs in the settings file (section TForm1).
+// runs in the settings file (section TForm1). The rules live in
+// app/rules/form_settings.h; this class maps them onto a QWidget:
+//   - NormPos is the outer frame's normal geometry in screen pixels (right
+//     and bottom exclusive); a restore moves the frame's top-left corner
+//     there and keeps the window's size;
+//   - ShowCmd is 2 while minimised, 3 while maximised, else 1; Flags is 2
+//     (back to maximised) for a window minimised from the maximised state,
+//     else 0; a restored 2, 6 or 7 minimises the window, 3 maximises it;
+//   - MinMaxPos: Qt leaves where a minimised window goes to the window
+//     manager, so the minimised position is always "not set" (-1,-1); the
+//     maximised position is the negated thickness of the window's side and
+//     bottom frame, as measured when saving (0 without a window manager);
+//   - the screen is the primary screen: its size, and its logical pixels
+//     per inch rounded.
 //
 // The window calls restore() once, when it is first shown and before it is
 // centred or becomes visible; save() when the user closes it; and
@@ -8,20 +21,18 @@
 // be written; the window shows that in the error box and closes anyway.
 #pragma once
 
-#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "app/rules/form_settings.h"
 
 class QWidget;
 
 class TFormStorage {
  public:
   // One remembered path field, e.g. {"FilenameEdit1", get, set}.
-  struct StoredPath {
-    std::string component;                           // "FilenameEdit1"
-    std::function<std::string()> fileName;           // the field's value
-    std::function<void(const std::string&)> setFileName;  // throws on an invalid name
-  };
+  using StoredPath = goodsfix::app::StoredPath;
 
   // form: the window whose placement is remembered; iniFileName: the bare
   // settings file name (the program file's name with ".INI").
@@ -35,14 +46,10 @@ class TFormStorage {
   void saveAtDestruction();
 
   // True when the restore has placed the window, so it must not be centred.
-  bool placementRestored() const { return placementRestored_; }
-  const std::string& iniFileName() const { return iniFileName_; }
+  bool placementRestored() const { return settings_.placementRestored(); }
+  const std::string& iniFileName() const { return settings_.fileName(); }
 
  private:
-  QWidget* form_;
-  std::string iniFileName_;
-  std::vector<StoredPath> paths_;
-  bool restored_ = false;
-  bool saved_ = false;
-  bool placementRestored_ = false;
+  std::unique_ptr<goodsfix::app::StoredWindow> window_;
+  goodsfix::app::FormSettings settings_;
 };

@@ -1,10 +1,21 @@
-// Placeholder entry until the window lands.
-#include <QApplication>
-#include <QLabel>
+// goodsfix: the window that rescues a Goods.db whose header is damaged.
+// Reads no command line; always ends with exit code 0.
+#include "app/application.h"
+#include "app/rules/program_names.h"
+#include "app/system_text.h"
+#include "app/unit1.h"
+#include "tables/engine/query.h"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  QLabel label("goodsfix");
-  label.show();
-  return app.exec();
+  using namespace goodsfix::app;
+  Application app(argc, argv);
+  {
+    TForm1 form(IniFileName(ToSystem(QCoreApplication::applicationFilePath())));
+    Form1 = &form;
+    form.show();
+    Application::exec();
+    Form1 = nullptr;
+  }  // the window and its components go first, then the engine
+  goodsfix::engine::ShutdownEngine();
+  return 0;
 }

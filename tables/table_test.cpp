@@ -1,10 +1,46 @@
-// Placeholder until the table test lands.
+// The table test: does the table engine open the table at a path?
+//
+//   1. No file at the path (a directory does not count): "file does not
+//      exist", raised as it is.
+//   2. A double quote in the path: refused before any statement is built,
+//      since the statement names the table between double quotes.
+//   3. SELECT * FROM "<path>" opened through a query of its own, released on
+//      every path.
+//   4. Any failure of 3 comes back behind the fixed "cannot open" prefix.
 #include "tables/table_test.h"
 
+#include <exception>
+
+#include "platform/files.h"
+#include "tables/engine/query.h"
 #include "tables/error.h"
 
 namespace goodsfix {
 
-std::string TestTable(const std::string& path) { throw Error("not available yet: " + path); }
+namespace {
+
+const char kNoSuchFile[] = "ОШИБКА! Файл не существует: ";
+const char kQuoteInPath[] = "ОШИБКА! Имя файла содержит недопустимый символ \": ";
+const char kCannotOpen[] = "ОШИБКА! Не удалось открыть GOODS.DB! Таблица повреждена!\r\n\r\n";
+const char kOpensFine[] = "Таблица открывается нормально!";
+
+void OpenTable(const std::string& path) {
+  engine::Query query;
+  query.setSql("SELECT * FROM \"" + path + "\"");
+  query.open();
+}
+
+}  // namespace
+
+std::string TestTable(const std::string& path) {
+  if (!platform::FileExists(path)) throw Error(kNoSuchFile + path);
+  if (path.find('"') != std::string::npos) throw Error(kQuoteInPath + path);
+  try {
+    OpenTable(path);
+  } catch (const std::exception& e) {
+    throw Error(kCannotOpen + std::string(e.what()));
+  }
+  return kOpensFine;
+}
 
 }  // namespace goodsfix

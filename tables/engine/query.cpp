@@ -1,23 +1,67 @@
-// Placeholder until the engine's session and statements land.
+// The query object: statements through the engine's one session.
 #include "tables/engine/query.h"
 
 #include "tables/engine/engine_error.h"
+#include "tables/engine/session.h"
+#include "tables/engine/statement.h"
+#include "tables/engine/table_reader.h"
+#include "tables/engine/table_writer.h"
 
 namespace goodsfix::engine {
 
-struct Query::Cursor {};
+// An open result: the table being read and the record the cursor stands on.
+struct Query::Cursor {
+  explicit Cursor(const std::string& path) : reader(path) { hasRecord = reader.next(&record); }
+  TableReader reader;
+  RecordView record;
+  bool hasRecord = false;
+};
+
+namespace {
+
+// Runs a statement that changes a table.
+void RunAction(const Statement& statement) {
+  if (statement.kind == Statement::Kind::kDelete) EmptyTable(statement.target);
+  else AppendAll(statement.target, statement.source);
+}
+
+}  // namespace
 
 Query::Query() = default;
 Query::~Query() = default;
+
 void Query::setSql(const std::string& text) {
   close();
   sql_ = text;
 }
-void Query::execSql() { throw EngineError(code::kNotSupported); }
-void Query::open() { throw EngineError(code::kNotSupported); }
+
+void Query::execSql() {
+  close();
+  EnsureEngineStarted();
+  const Statement statement = ParseStatement(sql_);
+  if (statement.kind == Statement::Kind::kSelect) {
+    // Runs the query: the table opens and its first record is read; the
+    // result is freed at once.
+    Cursor run(statement.target);
+    return;
+  }
+  RunAction(statement);
+}
+
+void Query::open() {
+  close();
+  EnsureEngineStarted();
+  const Statement statement = ParseStatement(sql_);
+  if (statement.kind != Statement::Kind::kSelect) {
+    // As the original did: the statement runs, then there is no result.
+    RunAction(statement);
+    throw NoResultSetError();
+  }
+  cursor_ = std::make_unique<Cursor>(statement.target);
+}
+
 void Query::close() { cursor_.reset(); }
+
 bool Query::active() const { return cursor_ != nullptr; }
-void ShutdownEngine() noexcept {}
-bool EngineStarted() { return false; }
 
 }  // namespace goodsfix::engine

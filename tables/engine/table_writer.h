@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace goodsfix::engine {
 
@@ -10,16 +11,23 @@ struct AppendReport {
   std::uint64_t recordsWritten = 0;    // records appended to the target
   std::uint64_t staleCopiesSkipped = 0;  // orphaned copies of records already written
   std::uint64_t blobsUnreadable = 0;   // blob values that could not be read and were blanked
+  // What happened to the companion files (.PX rebuilt, .MB created,
+  // secondary indexes removed), one line each.
+  std::vector<std::string> notes;
 };
 
 // DELETE FROM "<path>": removes every record; the table file, its header
-// (structure, names, sort order, every byte not understood) stay. Throws
-// EngineError.
-void EmptyTable(const std::string& path);
+// (structure, names, sort order, every byte not understood) stay. Afterwards
+// the file is exactly its header, a .PX beside it is an empty index, a .MB
+// beside it is its header block alone, and secondary indexes are removed.
+// Returns notes on the companion files. Throws EngineError; on an error the
+// table is unchanged.
+std::vector<std::string> EmptyTable(const std::string& path);
 
 // INSERT INTO "<target>" SELECT * FROM "<source>": appends every record the
 // engine reads from source to target. Throws EngineError; records written
-// before a failure stay, and the target stays a valid table.
+// before a key violation stay, any other failure leaves the target as it
+// was, and the target is a valid table at every moment.
 AppendReport AppendAll(const std::string& target, const std::string& source);
 
 }  // namespace goodsfix::engine

@@ -1,0 +1,39 @@
+#include "app/application.h"
+
+#include <QLibraryInfo>
+#include <QTranslator>
+#include <exception>
+
+#include "app/app_title.h"
+#include "app/message_boxes.h"
+#include "app/pictures.h"
+
+namespace goodsfix::app {
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+  SetApplicationTitle(ApplicationTitleFromPath(applicationFilePath()));
+  setWindowIcon(ProgramIcon());
+  InstallRussianQtTexts(*this);
+}
+
+bool Application::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const std::exception& e) {
+    ShowErrorBox(e.what());
+  } catch (...) {
+    ShowErrorBox("Unexpected error");
+  }
+  return true;
+}
+
+void InstallRussianQtTexts(QCoreApplication& app) {
+  auto* translator = new QTranslator(&app);
+  if (translator->load(QStringLiteral("qtbase_ru"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(translator);
+  else
+    delete translator;
+}
+
+}  // namespace goodsfix::app

@@ -1,0 +1,103 @@
+#include "app/filename_edit.h"
+
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QKeyEvent>
+#include <QStyle>
+#include <QToolButton>
+#include <limits>
+
+#include "app/pictures.h"
+#include "app/rules/file_name.h"
+#include "app/system_text.h"
+#include "platform/files.h"
+
+namespace goodsfix::app {
+
+namespace {
+
+const char kDialogTitle[] = "Список";
+const char kFilter[] = "Все файлы (*.*)";
+
+bool FileExists(const std::string& path) { return platform::FileExists(path); }
+
+}  // namespace
+
+TFilenameEdit::TFilenameEdit(QWidget* parent) : QLineEdit(parent), button_(new QToolButton(this)) {
+  setMaxLength(std::numeric_limits<int>::max());
+  setAcceptDrops(false);
+  setTextMargins(0, 0, kButtonWidth, 0);
+  button_->setObjectName("Button");
+  button_->setFocusPolicy(Qt::NoFocus);
+  button_->setCursor(Qt::ArrowCursor);
+  button_->setIcon(FolderPicture());
+  button_->setIconSize(QSize(14, 12));
+  connect(button_, &QToolButton::clicked, this, [this] { browse(); });
+}
+
+std::string TFilenameEdit::fileName() const { return FileNameValue(ToSystem(text()), FileExists); }
+
+void TFilenameEdit::setFileName(const std::string& v) {
+  setText(FromSystem(TextForProgramValue(v, FileExists)));
+}
+
+void TFilenameEdit::browse() {
+  QFileDialog dialog(nullptr, QString::fromUtf8(kDialogTitle));
+  prepareDialog(dialog);
+  // On Windows the system's pop-ups for missing disks are suppressed while
+  // the dialog is open; other systems show none.
+  if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+    takeChoice(QDir::toNativeSeparators(dialog.selectedFiles().first()));
+  setFocus(Qt::OtherFocusReason);
+}
+
+void TFilenameEdit::prepareDialog(QFileDialog& dialog) {
+  const std::string p = fileName();
+  if (IsValidFileName(p)) {
+    const std::string folder = FolderPart(p);
+    if (!folder.empty() && platform::IsDirectory(folder)) initialDir_ = FromSystem(folder);
+    const std::string name = NamePart(p);
+    dialogFileName_ = name.empty() || !IsValidFileName(name) ? QString() : FromSystem(p);
+  }
+#ifndef _WIN32
+  // Qt's own dialog, so its buttons and labels follow the program's
+  // translation whatever the desktop.
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+#endif
+  dialog.setWindowModality(Qt::ApplicationModal);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::AnyFile);  // a file still to be created too
+  dialog.setNameFilter(QString::fromUtf8(kFilter));
+  // "*.*" means every file, with or without an extension, as on Windows.
+  if (auto* model = dialog.findChild<QFileSystemModel*>()) model->setNameFilters({"*"});
+  if (!initialDir_.isEmpty()) dialog.setDirectory(initialDir_);
+  if (!dialogFileName_.isEmpty()) dialog.selectFile(dialogFileName_);
+}
+
+void TFilenameEdit::takeChoice(const QString& chosen) {
+  const std::string path = ToSystem(chosen);
+  setText(FromSystem(QuoteIfBlank(path)));
+  initialDir_ = FromSystem(FolderPart(path));
+  dialogFileName_ = chosen;
+}
+
+void TFilenameEdit::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if (key == Qt::Key_Down && event->modifiers() == Qt::AltModifier) {
+    browse();
+    return;
+  }
+  if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
+    event->accept();  // nothing happens on Enter or Escape in the field
+    return;
+  }
+  QLineEdit::keyPressEvent(event);
+}
+
+void TFilenameEdit::resizeEvent(QResizeEvent* event) {
+  QLineEdit::resizeEvent(event);
+  const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+  button_->setGeometry(width() - frame - kButtonWidth, frame, kButtonWidth, height() - 2 * frame);
+}
+
+}  // namespace goodsfix::app

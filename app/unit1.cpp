@@ -1,0 +1,256 @@
+#include "app/unit1.h"
+
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <cmath>
+
+#include "app/form_storage.h"
+#include "app/message_boxes.h"
+#include "app/rules/blinker.h"
+#include "app/rules/placement.h"
+#include "app/system_text.h"
+#include "app/window_font.h"
+#include "tables/repair.h"
+#include "tables/table_test.h"
+
+namespace goodsfix::app {
+
+int BlinkCount = 0;
+TForm1* Form1 = nullptr;
+
+namespace {
+
+const char kCaption[] = "Программа для восстановления таблицы Goods.db";
+constexpr int kClientWidth = 513;
+constexpr int kClientHeight = 372;
+constexpr int kFontSize = 13;  // pixels, at 96 pixels per inch
+
+// Red is $0000FF in the system's blue-green-red encoding.
+const QColor kRed(255, 0, 0);
+const QColor kWhite(255, 255, 255);
+
+enum class FontKind { kWindow, kButton1, kWarning };
+
+struct Placement {
+  const char* name;
+  int left, top, width, height;
+  const char* text;
+  FontKind font;
+};
+
+// The layout at 96 pixels per inch.
+const Placement kLayout[] = {
+    {"Label1", 16, 16, 298, 16, "Укажите имя поврежденного файла Goods.db", FontKind::kWindow},
+    {"FilenameEdit1", 16, 32, 400, 24, "c:\\KVOR\\DB\\TradeDB\\Goods.db", FontKind::kWindow},
+    {"Button2", 424, 30, 75, 25, "Тест", FontKind::kWindow},
+    {"Label2", 16, 72, 322, 16, "Укажите имя НЕ поврежденного файла Goods.db", FontKind::kWindow},
+    {"FilenameEdit4", 16, 88, 400, 24, "c:\\KVOR\\DB\\TradeDB\\Office\\Goods.db", FontKind::kWindow},
+    {"Button3", 424, 88, 75, 25, "Тест", FontKind::kWindow},
+    {"Label3", 16, 128, 425, 16, "Укажите как будет называться восстановленный файл Goods.db",
+     FontKind::kWindow},
+    {"FilenameEdit5", 16, 144, 400, 24, "c:\\KVOR\\DB\\TradeDB\\GoodsRes.db", FontKind::kWindow},
+    {"Button4", 424, 143, 75, 25, "Тест", FontKind::kWindow},
+    {"Label6", 16, 173, 403, 16, "Внимание! Перед использованием этой программы сделайте",
+     FontKind::kWindow},
+    {"Label7", 16, 189, 230, 16, "резервную копию файла Goods.db!", FontKind::kWindow},
+    {"Label8", 16, 221, 438, 16, "После нажатия ВОССТАНОВИТЬ протестируйте восстановленный",
+     FontKind::kWindow},
+    {"Label9", 16, 241, 393, 16, "файл GoodsRes.db и вручную переименуйте его в Goods.db",
+     FontKind::kWindow},
+    {"Button1", 104, 276, 257, 25, "Восстановить", FontKind::kButton1},
+    {"Label4", 8, 322, 400, 20, "Для того, чтобы не допустить появление этой", FontKind::kWarning},
+    {"Label5", 8, 346, 471, 20, "проблемы в будущем, обновите Тарвел до 9й версии!",
+     FontKind::kWarning},
+};
+
+int ScreenPixelsPerInch() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? static_cast<int>(std::lround(screen->logicalDotsPerInchY()))
+                : kDesignPixelsPerInch;
+}
+
+// The text height of a font in the layout's terms: the design font's own
+// height counts as 16, so a substitute font scales like the original.
+int TextHeight(const QFont& font) {
+  const int design = QFontMetrics(WindowFont(kFontSize)).height();
+  return MulDiv(QFontMetrics(font).height(), kDesignTextHeight, design);
+}
+
+void SetTextColour(QWidget* widget, const QColor& colour) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::WindowText, colour);
+  palette.setColor(QPalette::ButtonText, colour);
+  widget->setPalette(palette);
+}
+
+}  // namespace
+
+TForm1::TForm1(const std::string& iniFileName, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      repair(&goodsfix::Repair) {
+  setObjectName("Form1");
+  setWindowTitle(QString::fromUtf8(kCaption));
+  setBackgroundRole(QPalette::Button);
+  setAutoFillBackground(true);
+  createControls();
+  applyLayout();
+  connectHandlers();
+  auto path = [](TFilenameEdit* edit, const char* name) {
+    return TFormStorage::StoredPath{name, [edit] { return edit->fileName(); },
+                                    [edit](const std::string& v) { edit->setFileName(v); }};
+  };
+  FormStorage1 = std::make_unique<TFormStorage>(
+      this, iniFileName,
+      std::vector<TFormStorage::StoredPath>{path(FilenameEdit1, "FilenameEdit1"),
+                                            path(FilenameEdit4, "FilenameEdit4"),
+                                            path(FilenameEdit5, "FilenameEdit5")});
+  Button1->setFocus(Qt::OtherFocusReason);
+}
+
+TForm1::~TForm1() {
+  try {
+    FormStorage1->saveAtDestruction();
+  } catch (...) {
+    // The window is going away: there is nothing left to show the error in.
+  }
+}
+
+void TForm1::createControls() {
+  auto label = [this] {
+    auto* l = new QLabel(this);
+    l->setTextFormat(Qt::PlainText);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return l;
+  };
+  Label1 = label(), Label2 = label(), Label3 = label(), Label4 = label(), Label5 = label();
+  Label6 = label(), Label7 = label(), Label8 = label(), Label9 = label();
+  FilenameEdit1 = new TFilenameEdit(this);
+  FilenameEdit4 = new TFilenameEdit(this);
+  FilenameEdit5 = new TFilenameEdit(this);
+  auto button = [this] {
+    auto* b = new QPushButton(this);
+    b->setAutoDefault(true);  // Enter clicks the focused button, as Space does
+    return b;
+  };
+  Button1 = button(), Button2 = button(), Button3 = button(), Button4 = button();
+  // The tab order: Button1, the three fields, the three "Тест" buttons.
+  QWidget* order[] = {Button1, FilenameEdit1, FilenameEdit4, FilenameEdit5,
+                      Button2, Button3,       Button4};
+  for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+  Timer1 = new QTimer(this);
+  const std::pair<QObject*, const char*> names[] = {
+      {Label1, "Label1"}, {Label2, "Label2"}, {Label3, "Label3"},
+      {Label4, "Label4"}, {Label5, "Label5"}, {Label6, "Label6"},
+      {Label7, "Label7"}, {Label8, "Label8"}, {Label9, "Label9"},
+      {FilenameEdit1, "FilenameEdit1"}, {FilenameEdit4, "FilenameEdit4"},
+      {FilenameEdit5, "FilenameEdit5"}, {Button1, "Button1"}, {Button2, "Button2"},
+      {Button3, "Button3"}, {Button4, "Button4"}, {Timer1, "Timer1"}};
+  for (const auto& [object, name] : names) object->setObjectName(QString::fromLatin1(name));
+}
+
+void TForm1::applyLayout() {
+  const int ppi = ScreenPixelsPerInch();
+  const QFont windowFont = WindowFont(ScaledFontSize(kFontSize, ppi));
+  const Scale scale = LayoutScale(ppi, TextHeight(windowFont));
+  setFont(windowFont);
+  for (const Placement& p : kLayout) {
+    auto* control = findChild<QWidget*>(QString::fromLatin1(p.name), Qt::FindDirectChildrenOnly);
+    control->setGeometry(scale.apply(p.left), scale.apply(p.top), scale.apply(p.width),
+                         scale.apply(p.height));
+    if (p.font == FontKind::kButton1) control->setFont(WindowFont(scale.apply(19), true));
+    if (p.font == FontKind::kWarning) {
+      control->setFont(WindowFont(scale.apply(16), true));
+      SetTextColour(control, kRed);
+    }
+    const QString text = QString::fromUtf8(p.text);
+    if (auto* l = qobject_cast<QLabel*>(control)) l->setText(text);
+    if (auto* b = qobject_cast<QPushButton*>(control)) b->setText(text);
+    if (auto* e = qobject_cast<QLineEdit*>(control)) e->setText(text);
+  }
+  setFixedSize(scale.apply(kClientWidth), scale.apply(kClientHeight));
+}
+
+void TForm1::connectHandlers() {
+  auto guarded = [this](void (TForm1::*handler)()) {
+    return [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); };
+  };
+  connect(Button1, &QPushButton::clicked, this, guarded(&TForm1::Button1Click));
+  connect(Button2, &QPushButton::clicked, this, guarded(&TForm1::Button2Click));
+  connect(Button3, &QPushButton::clicked, this, guarded(&TForm1::Button3Click));
+  connect(Button4, &QPushButton::clicked, this, guarded(&TForm1::Button4Click));
+  // The timer ticks from the moment the window is created.
+  Timer1->setInterval(500);
+  connect(Timer1, &QTimer::timeout, this, guarded(&TForm1::Timer1Timer));
+  Timer1->start();
+}
+
+void TForm1::Button1Click() {
+  const std::string damaged = FilenameEdit1->fileName();
+  const std::string intact = FilenameEdit4->fileName();
+  const std::string result = FilenameEdit5->fileName();
+  ShowMessage(FromSystem(repair(damaged, intact, result)));
+}
+
+void TForm1::Button2Click() { TestTable(FilenameEdit1->fileName()); }
+void TForm1::Button3Click() { TestTable(FilenameEdit4->fileName()); }
+void TForm1::Button4Click() { TestTable(FilenameEdit5->fileName()); }
+
+void TForm1::TestTable(const std::string& path) { ShowMessage(FromSystem(goodsfix::TestTable(path))); }
+
+void TForm1::Timer1Timer() {
+  const bool label4Red = Label4->palette().color(QPalette::WindowText) == kRed;
+  switch (NextBlinkStep(BlinkCount, label4Red)) {
+    case BlinkStep::kWhite:
+      setWarningColour(kWhite);
+      break;
+    case BlinkStep::kRed:
+      setWarningColour(kRed);
+      break;
+    case BlinkStep::kRedAndStop:
+      setWarningColour(kRed);
+      Timer1->stop();
+      break;
+  }
+}
+
+void TForm1::setWarningColour(const QColor& colour) {
+  SetTextColour(Label4, colour);
+  SetTextColour(Label5, colour);
+}
+
+void TForm1::setVisible(bool visible) {
+  // The first showing restores the remembered paths and position, then
+  // centres the window unless a position was restored; all before it
+  // becomes visible.
+  if (visible && !shown_) {
+    shown_ = true;
+    RunGuarded([this] { FormStorage1->restore(); });
+    if (!FormStorage1->placementRestored()) centre();
+  }
+  QWidget::setVisible(visible);
+}
+
+void TForm1::centre() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->geometry();
+  // The outer size, frame included, where the frame is known already.
+  const QSize outer = frameGeometry().size().expandedTo(size());
+  move(area.x() + CentredOrigin(area.width(), outer.width()),
+       area.y() + CentredOrigin(area.height(), outer.height()));
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  // The settings are saved first; a failure is shown and the window closes
+  // anyway.
+  RunGuarded([this] { FormStorage1->save(); });
+  event->accept();
+}
+
+}  // namespace goodsfix::app

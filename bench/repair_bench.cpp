@@ -1,0 +1,139 @@
+// The repair of a 1,000,000-record table against `cp` of the damaged file
+// followed by `sync` of the copy, side by side in one run.
+//
+//   repair_bench [RECORDS] [ROUNDS]
+//
+// Builds a table of RECORDS records (120 bytes each, 2 KB blocks) block by
+// block, damages its first 300 bytes, and times, ROUNDS times each and
+// alternately: the repair (with an older, header-only copy as the intact
+// table) and `cp DAMAGED COPY && sync COPY`. Prints the medians, their ratio
+// and the peak resident memory before and after the repairs.
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "tables/error.h"
+#include "tables/repair.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr unsigned kRecordSize = 120;  // A100, I, N, $
+constexpr unsigned kBlockSize = 2048;
+constexpr unsigned kPerBlock = (kBlockSize - 6) / kRecordSize;
+
+void Put16(std::string& b, std::size_t at, unsigned v) {
+  b[at] = static_cast<char>(v & 0xFF);
+  b[at + 1] = static_cast<char>((v >> 8) & 0xFF);
+}
+
+std::string Header(unsigned blocks, unsigned records) {
+  const std::vector<std::pair<int, int>> fields = {{0x01, 100}, {0x04, 4}, {0x06, 8}, {0x05, 8}};
+  const std::vector<std::string> names = {"Name", "Code", "Price", "Sum"};
+  std::string h(0x800, '\0');
+  const std::size_t n = fields.size();
+  Put16(h, 0x00, kRecordSize);
+  Put16(h, 0x02, 0x800);
+  h[0x04] = 2;
+  h[0x05] = kBlockSize / 1024;
+  Put16(h, 0x06, records & 0xFFFF);
+  Put16(h, 0x08, records >> 16);
+  for (std::size_t at : {0x0A, 0x0C, 0x10, 0x3A}) Put16(h, at, blocks);
+  Put16(h, 0x0E, blocks ? 1 : 0);
+  Put16(h, 0x21, static_cast<unsigned>(n));
+  h[0x39] = 0x0C;
+  Put16(h, 0x64, static_cast<unsigned>(n + 1));
+  for (std::size_t i = 0; i < n; ++i) {
+    h[0x78 + 2 * i] = static_cast<char>(fields[i].first);
+    h[0x79 + 2 * i] = static_cast<char>(fields[i].second);
+  }
+  std::size_t at = 0x7C + 6 * n + 261;
+  for (const std::string& name : names) {
+    h.replace(at, name.size(), name);
+    at += name.size() + 1;
+  }
+  Put16(h, 0x66, static_cast<unsigned>(at - 0x58));
+  for (std::size_t i = 0; i < n; ++i) Put16(h, at + 2 * i, static_cast<unsigned>(i + 1));
+  at += 2 * n;
+  Put16(h, 0x6E, static_cast<unsigned>(at - 0x58));
+  h.replace(at, 5, "ascii");
+  Put16(h, 0x51, static_cast<unsigned>(at + 6));
+  return h;
+}
+
+// Writes the table block by block; its first 300 bytes are zeroed.
+void WriteDamagedTable(const std::string& path, unsigned records) {
+  const unsigned blocks = (records + kPerBlock - 1) / kPerBlock;
+  std::ofstream out(path, std::ios::binary);
+  std::string header = Header(blocks, records);
+  std::fill(header.begin(), header.begin() + 300, '\0');
+  out.write(header.data(), static_cast<std::streamsize>(header.size()));
+  std::string block(kBlockSize, '\0');
+  for (unsigned b = 1; b <= blocks; ++b) {
+    const unsigned count = std::min(kPerBlock, records - (b - 1) * kPerBlock);
+    Put16(block, 0, b == blocks ? 0 : b + 1);
+    Put16(block, 2, b - 1);
+    Put16(block, 4, (count - 1) * kRecordSize);
+    for (unsigned i = 0; i < kBlockSize - 6; ++i) block[6 + i] = static_cast<char>('a' + (b + i) % 26);
+    out.write(block.data(), static_cast<std::streamsize>(block.size()));
+  }
+}
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+long PeakKb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const unsigned records = argc > 1 ? static_cast<unsigned>(std::strtoul(argv[1], nullptr, 10)) : 1000000;
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+  const std::string dir = goodsfix::platform::MakeTempDirectory("goodsfix-bench-");
+  const std::string damaged = dir + "/Goods.db", intact = dir + "/Intact.db";
+  const std::string result = dir + "/GoodsRes.db", copy = dir + "/Copy.db";
+  WriteDamagedTable(damaged, records);
+  std::ofstream(intact, std::ios::binary) << Header(0, 0);
+  const long peak_before = PeakKb();
+  std::vector<double> repair_times, copy_times;
+  std::string outcome = "completed";
+  for (int round = 0; round < rounds; ++round) {
+    const auto start = Clock::now();
+    try {
+      goodsfix::Repair(damaged, intact, result);
+    } catch (const goodsfix::Error& e) {
+      outcome = e.what();
+    }
+    repair_times.push_back(Seconds(Clock::now() - start));
+    const auto copy_start = Clock::now();
+    const std::string command = "cp '" + damaged + "' '" + copy + "' && sync '" + copy + "'";
+    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "cp/sync failed\n");
+    copy_times.push_back(Seconds(Clock::now() - copy_start));
+    goodsfix::platform::DeleteFileQuietly(copy);
+  }
+  const double repair = Median(repair_times), cp_sync = Median(copy_times);
+  std::printf("records %u, damaged file %.1f MB\n", records,
+              static_cast<double>(goodsfix::platform::File::Open(damaged, goodsfix::platform::OpenMode::kRead).size()) / 1e6);
+  std::printf("repair   %.3f s (median of %d)\ncp+sync  %.3f s\nratio    %.2f (limit 6)\n", repair,
+              rounds, cp_sync, repair / cp_sync);
+  std::printf("peak RSS %ld KB before the repairs, %ld KB after\n", peak_before, PeakKb());
+  std::printf("repair outcome: %s\n", outcome.c_str());
+  goodsfix::platform::RemoveTree(dir);
+  return 0;
+}

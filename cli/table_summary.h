@@ -1,0 +1,26 @@
+// Pieces of pxtool's output that several commands share.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tables/engine/table_reader.h"
+
+namespace goodsfix::cli {
+
+// The '#' lines before the records of a dump: the header's summary, one
+// line per field and the "#cols" line.
+void WriteSummaryComments(const engine::TableReader& reader, std::ostream& out);
+// The '#' lines after the records: what was read and what the scan met.
+void WriteScanComments(const engine::ScanStats& stats, std::ostream& out);
+// Every disagreement between the header and what a full scan found.
+std::vector<std::string> ScanInconsistencies(const format::TableHeader& header,
+                                             const engine::ScanStats& stats);
+// The records as RFC 4180 CSV with a header row, text decoded to UTF-8.
+void DumpCsv(engine::TableReader& reader, int codePage, std::ostream& out);
+
+std::string HexByte(unsigned value);
+std::string Hex32(std::uint32_t value);
+
+}  // namespace goodsfix::cli

@@ -1,0 +1,55 @@
+// The order in which INSERT INTO <target> SELECT * FROM <source> adds
+// records to the rebuilt target, and which records it leaves out.
+//
+//   Unkeyed target: the target's own records (its chain), then every record
+//   the reader takes from the source, chain first, then orphans.
+//
+//   Keyed target: records stay in primary-key order.
+//   - The source's chain is the engine's own key order: its records are
+//     never reordered among themselves.
+//   - Where the key's bytes order like the engine (key_order.h), the
+//     target's own records and the orphans of the source (records from
+//     blocks outside the chain) are merged in by key. A source record whose
+//     key equals one already written is a key violation; an orphan whose key
+//     equals a chain record's is a stale copy (a moved or deleted record's
+//     old bytes) and is skipped and counted, as is an orphan repeating an
+//     earlier orphan.
+//   - Otherwise orphans go after the rest, stale copies skipped the same
+//     way (found by a second pass over the source chain's keys). Adding to
+//     a target that already holds records is refused here: without the
+//     collation the merged order could not be made right.
+//
+// The orphans are only known once the reader has passed the chain; when
+// some turn up and must be merged, the records written so far are dropped
+// and the merge runs again with them (one extra pass, only for sources that
+// have orphans). Orphan records are held in memory for that, up to
+// kMaxOrphanBytes.
+#pragma once
+
+#include <cstdint>
+
+#include "tables/engine/table_builder.h"
+#include "tables/engine/table_reader.h"
+#include "tables/engine/write_target.h"
+
+namespace goodsfix::engine {
+
+inline constexpr std::uint64_t kMaxOrphanBytes = 256ull << 20;
+
+struct AppendCounts {
+  std::uint64_t written = 0;       // source records written
+  std::uint64_t staleSkipped = 0;  // orphans that repeated a key
+};
+
+// Thrown when a source record repeats a key already in the table: the
+// records written before it are to be kept.
+struct KeyViolationStop {};
+
+// Adds the target's own records and the source's records to builder in the
+// order described above, keeping counts up to date. Throws
+// KeyViolationStop (builder holds the prefix written so far), EngineError,
+// SystemError.
+void AddRecords(const WriteTarget& target, TableReader& source, TableBuilder& builder,
+                AppendCounts* counts);
+
+}  // namespace goodsfix::engine

@@ -1,0 +1,58 @@
+#include "tables/engine/write_target.h"
+
+#include <vector>
+
+#include "platform/files.h"
+#include "tables/engine/engine_error.h"
+#include "tables/engine/write_errors.h"
+
+namespace goodsfix::engine {
+
+namespace {
+
+constexpr std::uint8_t kWriteProtected = 1;
+
+std::vector<std::uint8_t> ReadStart(platform::File& file, std::size_t n) {
+  std::vector<std::uint8_t> bytes(n);
+  bytes.resize(file.readAt(0, bytes.data(), n));
+  return bytes;
+}
+
+format::TableHeader ReadHeader(platform::File& file, const std::string& path) {
+  try {
+    const auto fixed = ReadStart(file, format::kFixedHeaderSize);
+    const format::TableHeader peek = format::DecodeFixedHeader(fixed);
+    if (peek.encrypted()) throw EngineError(code::kNotSufficientTableRights, {TableContext(path)});
+    const auto bytes = ReadStart(file, peek.headerSize);
+    format::TableHeader header = format::ParseTableHeader(bytes);
+    if (header.raw.size() != header.headerSize) {
+      header.raw.assign(bytes.begin(), bytes.begin() + header.headerSize);
+    }
+    return header;
+  } catch (const format::FormatError&) {
+    throw EngineError(code::kHeaderCorrupt, {TableContext(path)});
+  }
+}
+
+}  // namespace
+
+WriteTarget OpenWriteTarget(const std::string& path) {
+  if (!platform::FileExists(path)) throw EngineError(code::kNoSuchTable, {TableContext(path)});
+  WriteTarget target;
+  target.path = path;
+  try {
+    platform::File file =
+        platform::File::Open(path, platform::OpenMode::kReadWrite, platform::Sharing::kExclusive);
+    target.header = ReadHeader(file, path);
+    file.close();
+  } catch (const platform::SystemError& error) {
+    throw OpenForWriteError(error, path);
+  }
+  if (target.header.writeProtected == kWriteProtected) {
+    throw EngineError(code::kTableReadOnly, {TableContext(path)});
+  }
+  target.family = FindFamily(path);
+  return target;
+}
+
+}  // namespace goodsfix::engine

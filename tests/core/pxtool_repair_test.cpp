@@ -1,0 +1,79 @@
+// pxtool repair prints the window's messages: the completion text on stdout,
+// an error on stderr with the error box's full stop, and fails with a
+// non-zero status.
+#ifndef _WIN32  // runs pxtool through the POSIX shell
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "tests/core/repair_fixture.h"
+#include "tests/support/temp_dir.h"
+
+namespace goodsfix {
+namespace {
+
+using testing::MakeTable;
+using testing::ReadFileBytes;
+using testing::TempDir;
+using testing::WriteFileBytes;
+
+// pxtool is built beside the test program.
+std::string PxtoolPath() {
+  std::error_code error;
+  const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return {};
+  const auto tool = self.parent_path() / "pxtool";
+  return std::filesystem::exists(tool) ? tool.string() : std::string();
+}
+
+struct ToolRun {
+  int status = -1;
+  std::string out, err;
+};
+
+ToolRun Pxtool(const TempDir& dir, const std::string& args) {
+  const std::string command = "'" + PxtoolPath() + "' " + args + " >'" + dir.file("out") +
+                              "' 2>'" + dir.file("err") + "'";
+  ToolRun run;
+  const int raw = std::system(command.c_str());
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  run.out = ReadFileBytes(dir.file("out"));
+  run.err = ReadFileBytes(dir.file("err"));
+  return run;
+}
+
+TEST(PxtoolRepairTest, ErrorsGoToStderrWithTheErrorBoxFullStop) {
+  if (PxtoolPath().empty()) GTEST_SKIP() << "pxtool is not built beside the tests";
+  TempDir dir;
+  WriteFileBytes(dir.file("d.db"), MakeTable({}));
+  WriteFileBytes(dir.file("i.db"), MakeTable({}));
+  struct Case {
+    std::string args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"repair '" + dir.file("d.db") + "' '" + dir.file("i.db") + "' '" + dir.file("d.db") + "'", 1,
+       "Задано неуникальное имя восстановленного файла!\n"},
+      {"repair '" + dir.file("x.db") + "' '" + dir.file("i.db") + "' '" + dir.file("r.db") + "'", 1,
+       "Cannot open file \"" + dir.file("x.db") + "\". No such file or directory.\n"},
+      {"repair only-two args", 2, ""},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = Pxtool(dir, c.args);
+    EXPECT_EQ(run.status, c.status) << c.args;
+    EXPECT_EQ(run.out, "") << c.args;
+    if (!c.err.empty()) {
+      EXPECT_EQ(run.err, c.err) << c.args;
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.file("Tmp_r.db")));
+}
+
+}  // namespace
+}  // namespace goodsfix
+
+#endif  // _WIN32

@@ -1,0 +1,239 @@
+// The repair's failure table, its name check and its promises: sources only
+// read, the working file removed on every path, the result path untouched
+// before the old result is cleared.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "platform/faults.h"
+#include "platform/files.h"
+#include "tables/error.h"
+#include "tables/graft_check.h"
+#include "tables/repair.h"
+#include "tables/working_copy.h"
+#include "tests/core/repair_fixture.h"
+#include "tests/support/temp_dir.h"
+
+namespace goodsfix {
+namespace {
+
+using testing::FileSnapshot;
+using testing::FolderListing;
+using testing::MakeTable;
+using testing::ReadFileBytes;
+using testing::TableShape;
+using testing::TempDir;
+using testing::WriteFileBytes;
+
+const char kNotUnique[] = "Задано неуникальное имя восстановленного файла!";
+
+// Runs the body with the current directory set to folder.
+class InFolder {
+ public:
+  explicit InFolder(const std::string& folder) : old_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~InFolder() { std::filesystem::current_path(old_); }
+
+ private:
+  std::filesystem::path old_;
+};
+
+// Fails opens (and deletions) of one file, from its Nth on, and writes to it.
+class FileFaults : public platform::FaultInjector {
+ public:
+  FileFaults(std::string path, int error) : path_(std::move(path)), error_(error) {}
+  FileFaults& failOpensFrom(int n) { open_from_ = n; return *this; }
+  FileFaults& failWrites() { writes_ = true; return *this; }
+  int beforeOpen(const std::string& path) override {
+    return path == path_ && open_from_ > 0 && ++opens_ >= open_from_ ? error_ : 0;
+  }
+  int beforeWrite(const std::string& path, std::size_t) override {
+    return path == path_ && writes_ ? error_ : 0;
+  }
+
+ private:
+  std::string path_;
+  int error_;
+  int open_from_ = 0, opens_ = 0;
+  bool writes_ = false;
+};
+
+class RepairTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TableShape shape;
+    shape.records = 500;
+    table_ = MakeTable(shape);
+    std::string damaged = table_;
+    std::fill(damaged.begin(), damaged.begin() + kGraftLength, '\0');
+    WriteFileBytes(damaged_, damaged);
+    WriteFileBytes(intact_, MakeTable({}));
+    damaged_before_ = FileSnapshot::Of(damaged_);
+    intact_before_ = FileSnapshot::Of(intact_);
+  }
+
+  // The message of the repair's error; "" when it succeeded.
+  std::string RepairError(const std::string& damaged, const std::string& intact,
+                          const std::string& result) {
+    try {
+      Repair(damaged, intact, result);
+    } catch (const Error& e) {
+      return e.what();
+    }
+    return "";
+  }
+  std::string RepairError() { return RepairError(damaged_, intact_, result_); }
+
+  void ExpectSourcesUntouched() {
+    EXPECT_TRUE(FileSnapshot::Of(damaged_) == damaged_before_) << "damaged file changed";
+    EXPECT_TRUE(FileSnapshot::Of(intact_) == intact_before_) << "intact file changed";
+  }
+  void ExpectNoWorkingFile() { EXPECT_FALSE(platform::PathExists(working_)); }
+
+  TempDir dir_;
+  std::string damaged_ = dir_.file("Goods.db");
+  std::string intact_ = dir_.file("Intact.db");
+  std::string result_ = dir_.file("GoodsRes.db");
+  std::string working_ = dir_.file("Tmp_GoodsRes.db");
+  std::string table_;
+  FileSnapshot damaged_before_, intact_before_;
+};
+
+TEST_F(RepairTest, ResultNamingASourceIsRefusedBeforeAnythingIsOpened) {
+  const std::string other_case = dir_.file("GOODS.DB");
+  // Two names of one file, as a file system that ignores letter case gives.
+  std::filesystem::create_hard_link(damaged_, other_case);
+  const auto listing = FolderListing(dir_.path());
+  struct Case {
+    const char* what;
+    std::string damaged, intact, result;
+  } cases[] = {
+      {"result = damaged", damaged_, intact_, damaged_},
+      {"result = intact", damaged_, intact_, intact_},
+      {"relative result", damaged_, intact_, "Intact.db"},
+      {"relative damaged", "./Goods.db", intact_, damaged_},
+      {"doubled separator", damaged_, intact_, dir_.path() + "//Goods.db"},
+      {"another letter case", damaged_, intact_, other_case},
+      {"working copy = intact", damaged_, dir_.file("Tmp_X.db"), dir_.file("X.db")},
+  };
+  WriteFileBytes(dir_.file("Tmp_X.db"), MakeTable({}));
+  InFolder in(dir_.path());
+  for (const Case& c : cases) {
+    const auto before = FileSnapshot::Of(c.intact);
+    EXPECT_EQ(RepairError(c.damaged, c.intact, c.result), kNotUnique) << c.what;
+    EXPECT_TRUE(FileSnapshot::Of(c.intact) == before) << c.what;
+  }
+  std::filesystem::remove(dir_.file("Tmp_X.db"));
+  EXPECT_EQ(FolderListing(dir_.path()), listing);
+  ExpectSourcesUntouched();
+}
+
+TEST_F(RepairTest, DamagedAndIntactAreNotComparedButCannotBothBeHeld) {
+  InFolder in(dir_.path());
+  EXPECT_EQ(RepairError("Goods.db", "Goods.db", result_),
+            "Cannot open file \"" + damaged_ + "\". " + platform::SystemErrorText(EWOULDBLOCK));
+  // The damaged file was closed again.
+  EXPECT_NO_THROW(platform::File::Open(damaged_, platform::OpenMode::kRead,
+                                       platform::Sharing::kExclusive));
+  ExpectNoWorkingFile();
+  ExpectSourcesUntouched();
+}
+
+TEST_F(RepairTest, QuoteInAnyPathIsRefusedNamingThePath) {
+  const std::string quoted = dir_.file("a\"b.db");
+  const auto listing = FolderListing(dir_.path());
+  for (int position = 0; position < 3; ++position) {
+    std::string paths[3] = {damaged_, intact_, result_};
+    paths[position] = quoted;
+    const std::string message = RepairError(paths[0], paths[1], paths[2]);
+    EXPECT_NE(message.find(quoted), std::string::npos) << position << ": " << message;
+  }
+  EXPECT_EQ(FolderListing(dir_.path()), listing);
+}
+
+TEST_F(RepairTest, OpenFailuresNameTheAbsolutePathAndCreateNothing) {
+  const std::string no_such = platform::SystemErrorText(ENOENT);
+  const auto listing = FolderListing(dir_.path());
+  InFolder in(dir_.path());
+  EXPECT_EQ(RepairError("Missing.db", intact_, result_),
+            "Cannot open file \"" + dir_.file("Missing.db") + "\". " + no_such);
+  EXPECT_EQ(RepairError(damaged_, "Missing.db", result_),
+            "Cannot open file \"" + dir_.file("Missing.db") + "\". " + no_such);
+  EXPECT_EQ(RepairError(damaged_, intact_, "nowhere/R.db"),
+            "Cannot create file \"" + dir_.file("nowhere/Tmp_R.db") + "\". " + no_such);
+  EXPECT_EQ(FolderListing(dir_.path()), listing);
+  ExpectSourcesUntouched();
+}
+
+TEST_F(RepairTest, WorkingFileHeldByAnotherIsNeitherEmptiedNorRemoved) {
+  WriteFileBytes(working_, "someone else's");
+  platform::File holder =
+      platform::File::Open(working_, platform::OpenMode::kRead, platform::Sharing::kExclusive);
+  EXPECT_EQ(RepairError(), "Cannot create file \"" + working_ + "\". " +
+                               platform::SystemErrorText(EWOULDBLOCK));
+  EXPECT_EQ(ReadFileBytes(working_), "someone else's");
+}
+
+// Failures before the result is cleared: the working file goes, an old
+// result stays as it was.
+TEST_F(RepairTest, FailuresBeforeTheResultStepLeaveAnOldResult) {
+  WriteFileBytes(result_, "old result");
+  {
+    WriteFileBytes(dir_.file("short.db"), std::string(299, 'x'));
+    EXPECT_EQ(RepairError(damaged_, dir_.file("short.db"), result_), "Stream read error");
+    ExpectNoWorkingFile();
+  }
+  {
+    FileFaults full_disk(working_, ENOSPC);
+    platform::ScopedFaultInjector scope(&full_disk.failWrites());
+    EXPECT_EQ(RepairError(), "Stream write error");
+    ExpectNoWorkingFile();
+  }
+  {
+    TableShape other;
+    other.fields = {{0x01, 30}, {0x04, 4}};
+    WriteFileBytes(dir_.file("other.db"), MakeTable(other));
+    EXPECT_EQ(RepairError(damaged_, dir_.file("other.db"), result_), kStructureMismatch);
+    ExpectNoWorkingFile();
+  }
+  {
+    FileFaults refuse(result_, EACCES);
+    platform::ScopedFaultInjector scope(&refuse.failOpensFrom(1));
+    EXPECT_EQ(RepairError(), "ОШИБКА удаления старого файла \"" + result_ + "\": " +
+                                 platform::SystemErrorText(EACCES));
+    ExpectNoWorkingFile();
+  }
+  EXPECT_EQ(ReadFileBytes(result_), "old result");
+  ExpectSourcesUntouched();
+}
+
+TEST_F(RepairTest, FailedCopyLeavesTheResultPathEmpty) {
+  WriteFileBytes(result_, "old result");
+  FileFaults full_disk(result_, ENOSPC);
+  platform::ScopedFaultInjector scope(&full_disk.failWrites());
+  EXPECT_EQ(RepairError(), "ОШИБКА копирования файла \"" + intact_ + "\": " +
+                               platform::SystemErrorText(ENOSPC));
+  EXPECT_FALSE(platform::PathExists(result_));
+  ExpectNoWorkingFile();
+  ExpectSourcesUntouched();
+}
+
+// The engine cannot open the fresh result: the error comes behind the
+// statement's prefix, and the result stays a plain copy of the intact table.
+TEST_F(RepairTest, EngineFailureComesBehindItsPrefix) {
+  FileFaults refuse(result_, EACCES);
+  platform::ScopedFaultInjector scope(&refuse.failOpensFrom(2));  // the copy's open passes
+  const std::string message = RepairError();
+  const std::string prefix = "ОШИБКА SQL: DELETE FROM: ";
+  ASSERT_EQ(message.substr(0, prefix.size()), prefix) << message;
+  EXPECT_GT(message.size(), prefix.size());
+  EXPECT_EQ(ReadFileBytes(result_), ReadFileBytes(intact_));
+  ExpectNoWorkingFile();
+  ExpectSourcesUntouched();
+}
+
+}  // namespace
+}  // namespace goodsfix
