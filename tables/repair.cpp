@@ -1,8 +1,9 @@
 // The repair behind "Восстановить".
 //
 //  1. Build the working path: "Tmp_" before the result's file name.
-//  2. Refuse a result (or working) name that names the damaged or the intact
-//     table, or their blob files; nothing is opened before this passes.
+//  2. Refuse a result (or working) name, or its blob file, that names the
+//     damaged or the intact table or their blob files; nothing is opened
+//     before this passes.
 //  3. Refuse paths with a double quote: they cannot be named in a statement.
 //  4-5. Assemble the working copy (working_copy.h); from its creation the
 //     working file is removed however the repair ends.
@@ -45,16 +46,15 @@ bool NamesOneOf(const std::string& path, const std::vector<std::string>& others)
   return false;
 }
 
-// The result and the working copy are written; neither may be one of the
-// files the repair only reads.
+// The result and the working copy (and their blob files) are written; none
+// of them may be one of the files the repair only reads.
 void CheckNames(const std::string& damaged, const std::string& intact, const std::string& result,
                 const std::string& working) {
-  const std::vector<std::string> sources = {damaged, intact};
-  const std::vector<std::string> source_blobs = {FindBlobFile(damaged), FindBlobFile(intact)};
-  if (NamesOneOf(result, sources) || NamesOneOf(working, sources) ||
-      NamesOneOf(BlobFilePath(result), source_blobs) ||
-      NamesOneOf(BlobFilePath(working), source_blobs)) {
-    throw Error(kNotUnique);
+  const std::vector<std::string> sources = {damaged, intact, FindBlobFile(damaged),
+                                            FindBlobFile(intact)};
+  for (const std::string& target :
+       {result, working, BlobFilePath(result), BlobFilePath(working)}) {
+    if (NamesOneOf(target, sources)) throw Error(kNotUnique);
   }
 }
 

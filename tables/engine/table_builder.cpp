@@ -5,6 +5,7 @@
 
 #include "tables/engine/engine_error.h"
 #include "tables/engine/key_order.h"
+#include "tables/format/blob_file.h"
 #include "tables/format/field_codec.h"
 #include "tables/format/header_counters.h"
 

@@ -6,13 +6,9 @@
 
 namespace goodsfix::format {
 
-void EncodeBlockHeader(MutableBytes block, std::uint16_t next, std::uint16_t prev,
-                       std::size_t records, std::size_t recordSize) {
-  EncodeLe16(block, 0, next);
-  EncodeLe16(block, 2, prev);
-  // addDataSize: offset of the last record; -recordSize for an empty block.
-  const long long last = (static_cast<long long>(records) - 1) * static_cast<long long>(recordSize);
-  EncodeLe16(block, 4, static_cast<std::uint16_t>(static_cast<std::int16_t>(last)));
+void EncodePackedBlockHeader(MutableBytes block, std::uint16_t next, std::uint16_t prev,
+                             std::size_t records, std::size_t recordSize) {
+  EncodeBlockHeader(block, BlockHeader{next, prev, AddDataSizeFor(records, recordSize)});
 }
 
 BlockPacker::BlockPacker(std::size_t recordSize, std::size_t blockSize, Sink sink)
@@ -47,7 +43,7 @@ void BlockPacker::emit(bool last) {
   const auto number = static_cast<std::uint16_t>(blocksWritten_ + 1);
   const auto next = static_cast<std::uint16_t>(last ? 0 : number + 1);
   const auto prev = static_cast<std::uint16_t>(number - 1);
-  EncodeBlockHeader(block_, next, prev, inBlock_, recordSize_);
+  EncodePackedBlockHeader(block_, next, prev, inBlock_, recordSize_);
   // Zero tail: nothing of an earlier block may survive behind the records.
   std::fill(block_.begin() + static_cast<std::ptrdiff_t>(kBlockHeaderSize + inBlock_ * recordSize_),
             block_.end(), std::uint8_t{0});

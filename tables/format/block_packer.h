@@ -20,11 +20,9 @@
 #include <vector>
 
 #include "tables/format/bytes.h"
+#include "tables/format/data_block.h"
 
 namespace goodsfix::format {
-
-inline constexpr std::size_t kBlockHeaderSize = 6;
-inline constexpr std::uint32_t kMaxBlocks = 0xFFFF;  // block numbers are 16-bit
 
 // One finished block: its number, its bytes and how many records it holds.
 struct PackedBlock {
@@ -65,8 +63,8 @@ class BlockPacker {
   std::uint32_t blocksWritten_ = 0;
 };
 
-// Writes a block header into the first six bytes of block.
-void EncodeBlockHeader(MutableBytes block, std::uint16_t next, std::uint16_t prev,
-                       std::size_t records, std::size_t recordSize);
+// Writes the header of a block in a chain of packed blocks.
+void EncodePackedBlockHeader(MutableBytes block, std::uint16_t next, std::uint16_t prev,
+                             std::size_t records, std::size_t recordSize);
 
 }  // namespace goodsfix::format

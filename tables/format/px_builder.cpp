@@ -109,8 +109,8 @@ std::vector<std::uint8_t> BuildPrimaryIndex(Bytes templateHeader, std::size_t ke
       const std::size_t count = std::min(layout.perBlock, level.size() - start);
       MutableBytes block(file.data() + layout.headerSize + (number - 1) * layout.blockSize,
                          layout.blockSize);
-      EncodeBlockHeader(block, static_cast<std::uint16_t>(number == total ? 0 : number + 1),
-                        static_cast<std::uint16_t>(number - 1), count, layout.entrySize);
+      EncodePackedBlockHeader(block, static_cast<std::uint16_t>(number == total ? 0 : number + 1),
+                              static_cast<std::uint16_t>(number - 1), count, layout.entrySize);
       for (std::size_t k = 0; k < count; ++k) {
         EncodeIndexEntry(block.subspan(kBlockHeaderSize + k * layout.entrySize),
                          level[start + k]);

@@ -2,13 +2,14 @@
 // read, the working file removed on every path, the result path untouched
 // before the old result is cleared.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 
 #include "platform/faults.h"
 #include "platform/files.h"
+#include "tables/engine/engine_error.h"
+#include "tables/engine/query.h"
 #include "tables/error.h"
 #include "tables/graft_check.h"
 #include "tables/repair.h"
@@ -118,8 +119,11 @@ TEST_F(RepairTest, ResultNamingASourceIsRefusedBeforeAnythingIsOpened) {
       {"doubled separator", damaged_, intact_, dir_.path() + "//Goods.db"},
       {"another letter case", damaged_, intact_, other_case},
       {"working copy = intact", damaged_, dir_.file("Tmp_X.db"), dir_.file("X.db")},
+      {"result's blob file = damaged's", damaged_, intact_, dir_.file("Goods.XX")},
+      {"result = damaged's blob file", damaged_, intact_, dir_.file("Goods.MB")},
   };
   WriteFileBytes(dir_.file("Tmp_X.db"), MakeTable({}));
+  WriteFileBytes(dir_.file("Goods.MB"), "blobs");
   InFolder in(dir_.path());
   for (const Case& c : cases) {
     const auto before = FileSnapshot::Of(c.intact);
@@ -127,6 +131,7 @@ TEST_F(RepairTest, ResultNamingASourceIsRefusedBeforeAnythingIsOpened) {
     EXPECT_TRUE(FileSnapshot::Of(c.intact) == before) << c.what;
   }
   std::filesystem::remove(dir_.file("Tmp_X.db"));
+  std::filesystem::remove(dir_.file("Goods.MB"));
   EXPECT_EQ(FolderListing(dir_.path()), listing);
   ExpectSourcesUntouched();
 }
@@ -233,6 +238,88 @@ TEST_F(RepairTest, EngineFailureComesBehindItsPrefix) {
   EXPECT_EQ(ReadFileBytes(result_), ReadFileBytes(intact_));
   ExpectNoWorkingFile();
   ExpectSourcesUntouched();
+}
+
+// True when the engine empties a copy of the hand-made table.
+bool EngineEmptiesTables() {
+  TempDir dir;
+  WriteFileBytes(dir.file("t.db"), MakeTable({}));
+  engine::Query query;
+  query.setSql("DELETE FROM \"" + dir.file("t.db") + "\"");
+  try {
+    query.execSql();
+  } catch (const engine::EngineError& e) {
+    return e.code() != engine::code::kNotSupported;
+  }
+  return true;
+}
+
+// The engine cannot read the working copy: the error comes behind the
+// INSERT prefix, and the working file is still removed.
+TEST_F(RepairTest, InsertFailureComesBehindItsPrefix) {
+  if (!EngineEmptiesTables()) GTEST_SKIP() << "the engine's DELETE FROM (table writer) is not there yet";
+  FileFaults refuse(working_, EACCES);
+  // The working copy's creation and its check pass; the engine's opens fail.
+  platform::ScopedFaultInjector scope(&refuse.failOpensFrom(3));
+  const std::string message = RepairError();
+  const std::string prefix = "ОШИБКА SQL: INSERT INTO: ";
+  ASSERT_EQ(message.substr(0, prefix.size()), prefix) << message;
+  EXPECT_GT(message.size(), prefix.size());
+  ExpectNoWorkingFile();
+  ExpectSourcesUntouched();
+}
+
+// A table with blob fields: the working copy gets the damaged blob file under
+// its own name, the result the intact one; both sources stay as they were.
+class BlobRepairTest : public RepairTest {
+ protected:
+  void SetUp() override {
+    TableShape shape;
+    shape.fields = {{0x01, 20}, {0x0C, 30}};
+    shape.names = {"Name", "Memo"};
+    shape.records = 300;
+    std::string damaged = MakeTable(shape);
+    std::fill(damaged.begin(), damaged.begin() + kGraftLength, '\0');
+    WriteFileBytes(damaged_, damaged);
+    WriteFileBytes(intact_, MakeTable(shape));
+    WriteFileBytes(damaged_blob_, std::string(4096, 'd'));
+    WriteFileBytes(intact_blob_, std::string(4096, 'i'));
+    damaged_before_ = FileSnapshot::Of(damaged_);
+    intact_before_ = FileSnapshot::Of(intact_);
+    damaged_blob_before_ = FileSnapshot::Of(damaged_blob_);
+    intact_blob_before_ = FileSnapshot::Of(intact_blob_);
+  }
+
+  void ExpectBlobSourcesUntouched() {
+    EXPECT_TRUE(FileSnapshot::Of(damaged_blob_) == damaged_blob_before_);
+    EXPECT_TRUE(FileSnapshot::Of(intact_blob_) == intact_blob_before_);
+    EXPECT_FALSE(platform::PathExists(dir_.file("Tmp_GoodsRes.mb")));
+  }
+
+  std::string damaged_blob_ = dir_.file("Goods.mb");
+  std::string intact_blob_ = dir_.file("Intact.MB");
+  FileSnapshot damaged_blob_before_, intact_blob_before_;
+};
+
+TEST_F(BlobRepairTest, ResultGetsTheIntactBlobFileAndTheWorkingOneGoes) {
+  WriteFileBytes(dir_.file("GoodsRes.mb"), "old blobs");
+  FileFaults refuse(result_, EACCES);
+  platform::ScopedFaultInjector scope(&refuse.failOpensFrom(2));
+  EXPECT_EQ(RepairError().rfind("ОШИБКА SQL: DELETE FROM: ", 0), 0u);
+  EXPECT_EQ(ReadFileBytes(dir_.file("GoodsRes.mb")), std::string(4096, 'i'));
+  ExpectNoWorkingFile();
+  ExpectBlobSourcesUntouched();
+  ExpectSourcesUntouched();
+}
+
+TEST_F(BlobRepairTest, HeldDamagedBlobFileCannotBeOpened) {
+  platform::File holder = platform::File::Open(damaged_blob_, platform::OpenMode::kRead,
+                                               platform::Sharing::kExclusive);
+  EXPECT_EQ(RepairError(), "Cannot open file \"" + damaged_blob_ + "\". " +
+                               platform::SystemErrorText(EWOULDBLOCK));
+  EXPECT_FALSE(platform::PathExists(result_));
+  ExpectNoWorkingFile();
+  ExpectBlobSourcesUntouched();
 }
 
 }  // namespace
