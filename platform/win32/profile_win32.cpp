@@ -8,6 +8,8 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+// <windows.h> maps this name onto WriteProfileStringA/W (for WIN.INI).
+#undef WriteProfileString
 
 #include <vector>
 

@@ -14,6 +14,7 @@
 #include <windows.h>
 #undef DeleteFile
 #undef CopyFile
+#undef WriteProfileString
 
 #include <algorithm>
 
