@@ -249,6 +249,13 @@ void CopyFile(const std::string& from, const std::string& to) {
     return;
   }
   if (!::CopyFileA(from.c_str(), to.c_str(), FALSE)) throw SystemError(LastError(), "copy", from);
+  // The system copies the attributes too; a copy of a read-only table must
+  // still be a file we can write, as a copy is everywhere else.
+  const DWORD attributes = ::GetFileAttributesA(to.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
+      !::SetFileAttributesA(to.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY})) {
+    throw SystemError(LastError(), "copy", to);
+  }
 }
 
 void RenameFile(const std::string& from, const std::string& to) {

@@ -147,6 +147,16 @@ TEST(PlatformWin32Test, DeleteAndCopyReportTheSystemsCode) {
   EXPECT_FALSE(FileExists(dir.file("to.db")));
 }
 
+TEST(PlatformWin32Test, CopyOfAReadOnlyFileCanBeWritten) {
+  TempDir dir;
+  WriteFileBytes(dir.file("intact.db"), "table");
+  ASSERT_TRUE(::SetFileAttributesA(dir.file("intact.db").c_str(), FILE_ATTRIBUTE_READONLY));
+  CopyFile(dir.file("intact.db"), dir.file("result.db"));
+  EXPECT_NO_THROW(File::Open(dir.file("result.db"), OpenMode::kReadWrite, Sharing::kExclusive));
+  EXPECT_EQ(ReadFileBytes(dir.file("result.db")), "table");
+  EXPECT_TRUE(::GetFileAttributesA(dir.file("intact.db").c_str()) & FILE_ATTRIBUTE_READONLY);
+}
+
 // "Товары" in code page 1251.
 const char kCyrillicName[] = "\xD2\xEE\xE2\xE0\xF0\xFB.db";
 
