@@ -19,7 +19,14 @@ QString ApplicationTitleFromPath(const QString& programPath) {
   const qsizetype dot = name.indexOf('.');
   if (dot >= 0) name.truncate(dot);
   if (name.isEmpty()) return name;
-  return name.left(1) + name.mid(1).toLower();
+#ifdef _WIN32
+  const QString first = name.left(1);
+#else
+  // Program files here are lower-case by convention; the title starts with
+  // a capital, as it does for the Windows program.
+  const QString first = name.left(1).toUpper();
+#endif
+  return first + name.mid(1).toLower();
 }
 
 void SetApplicationTitle(const QString& title) { Title() = title; }

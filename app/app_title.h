@@ -6,8 +6,9 @@
 namespace goodsfix::app {
 
 // The program file's name without its folder, cut before its first full
-// stop, first character unchanged and the rest lower-cased:
-// "/usr/bin/goodsfix" gives "Goodsfix", "D:\Tools\ABCTool.EXE" "Abctool".
+// stop, first character unchanged (upper-cased outside Windows, where
+// program files are lower-case) and the rest lower-cased:
+// "D:\Tools\ABCTool.EXE" gives "Abctool", "/usr/bin/goodsfix" "Goodsfix".
 QString ApplicationTitleFromPath(const QString& programPath);
 
 // Set once at start-up.

@@ -48,6 +48,7 @@ void TFilenameEdit::browse() {
   // the dialog is open; other systems show none.
   if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
     takeChoice(QDir::toNativeSeparators(dialog.selectedFiles().first()));
+  window()->activateWindow();
   setFocus(Qt::OtherFocusReason);
 }
 

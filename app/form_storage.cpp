@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -25,6 +26,19 @@ WinRect NormalFrame(const QWidget& form) {
   const int top = normal.y() - (client.y() - frame.y());
   return {left, top, left + normal.width() + (frame.width() - client.width()),
           top + normal.height() + (frame.height() - client.height())};
+}
+
+// Like the system's own placement, a frame that no screen would show is moved
+// into the primary screen's work area.
+QPoint VisibleOrigin(const QRect& frame) {
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    if (screen->availableGeometry().intersects(frame)) return frame.topLeft();
+  }
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  if (!primary) return frame.topLeft();
+  const QRect area = primary->availableGeometry();
+  return {std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width())),
+          std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height()))};
 }
 
 class QtStoredWindow : public goodsfix::app::StoredWindow {
@@ -58,8 +72,9 @@ class QtStoredWindow : public goodsfix::app::StoredWindow {
   }
 
   void applyPlacement(const WindowPlacement& placement) override {
+    const WinRect& r = placement.normalPosition;
     // A top-level widget's position is that of its frame.
-    form_->move(placement.normalPosition.left, placement.normalPosition.top);
+    form_->move(VisibleOrigin(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top)));
   }
 
   void setState(WindowState state) override {

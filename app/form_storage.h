@@ -3,7 +3,9 @@
 // app/rules/form_settings.h; this class maps them onto a QWidget:
 //   - NormPos is the outer frame's normal geometry in screen pixels (right
 //     and bottom exclusive); a restore moves the frame's top-left corner
-//     there and keeps the window's size;
+//     there and keeps the window's size, and, as the system's placement
+//     does, brings a frame that no screen would show into the primary
+//     screen's work area;
 //   - ShowCmd is 2 while minimised, 3 while maximised, else 1; Flags is 2
 //     (back to maximised) for a window minimised from the maximised state,
 //     else 0; a restored 2, 6 or 7 minimises the window, 3 maximises it;

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -39,6 +40,7 @@ int WrappedWidth(const QFontMetrics& metrics, const QString& text, int limit) {
 
 void CentreOn(QWidget* widget, const QRect& area) {
   widget->adjustSize();
+  widget->winId();  // created, so the frame is known where the system knows it
   const QSize size = widget->frameGeometry().size().expandedTo(widget->size());
   widget->move(area.x() + std::max(0, (area.width() - size.width()) / 2),
                area.y() + std::max(0, (area.height() - size.height()) / 2));
@@ -53,6 +55,12 @@ QString WithUnixLineBreaks(QString text) {
 Qt::WindowFlags BoxFlags() {
   return Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
          Qt::MSWindowsFixedSizeDialogHint;
+}
+
+// Gives the window that was active before a box its activation back; Qt
+// restores the focused control within it.
+void Reactivate(const QPointer<QWidget>& window) {
+  if (window && window->isVisible()) window->activateWindow();
 }
 
 }  // namespace
@@ -89,7 +97,9 @@ void ShowMessage(const QString& text) {
     Hook()({ShownBox::Kind::kInformation, ApplicationTitle(), text});
     return;
   }
+  const QPointer<QWidget> active = QApplication::activeWindow();
   MakeInformationDialog(text)->exec();
+  Reactivate(active);
 }
 
 std::unique_ptr<QMessageBox> MakeErrorBox(const std::string& message) {
@@ -100,6 +110,7 @@ std::unique_ptr<QMessageBox> MakeErrorBox(const std::string& message) {
   box->setWindowModality(Qt::ApplicationModal);
   box->setTextFormat(Qt::PlainText);
   box->button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+  box->setEscapeButton(QMessageBox::Ok);
   return box;
 }
 
@@ -110,10 +121,11 @@ void ShowErrorBox(const std::string& message) {
   }
   // The box opens over the active window's screen; focus and activation
   // return to where they were when it closes.
-  QWidget* active = QApplication::activeWindow();
+  const QPointer<QWidget> active = QApplication::activeWindow();
   auto box = MakeErrorBox(message);
   if (active && active->screen()) box->setScreen(active->screen());
   box->exec();
+  Reactivate(active);
 }
 
 void RunGuarded(const std::function<void()>& handler) {

@@ -240,7 +240,9 @@ void TForm1::centre() {
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (!screen) return;
   const QRect area = screen->geometry();
-  // The outer size, frame included, where the frame is known already.
+  // The outer size, frame included, as far as the system knows the frame
+  // before the window is first mapped.
+  create();
   const QSize outer = frameGeometry().size().expandedTo(size());
   move(area.x() + CentredOrigin(area.width(), outer.width()),
        area.y() + CentredOrigin(area.height(), outer.height()));

@@ -1,5 +1,6 @@
 #include "platform/profile_text.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -34,18 +35,19 @@ struct Line {
   std::size_t next = 0;
 };
 
+// Lines end at "\r\n", "\n" or a lone "\r".
 std::vector<Line> SplitLines(std::string_view text) {
   std::vector<Line> lines;
   std::size_t pos = 0;
   while (pos < text.size()) {
     Line line;
     line.begin = pos;
-    const std::size_t lf = text.find('\n', pos);
-    if (lf == std::string_view::npos) {
-      line.end = line.next = text.size();
-    } else {
-      line.end = (lf > pos && text[lf - 1] == '\r') ? lf - 1 : lf;
-      line.next = lf + 1;
+    line.end = std::min(text.find_first_of("\r\n", pos), text.size());
+    line.next = line.end;
+    if (line.next < text.size()) {
+      const bool crlf = text[line.next] == '\r' && line.next + 1 < text.size() &&
+                        text[line.next + 1] == '\n';
+      line.next += crlf ? 2 : 1;
     }
     lines.push_back(line);
     pos = line.next;
@@ -73,9 +75,15 @@ struct Section {
   std::size_t last = 0;
 };
 
+// The lines above the first header count as the section named "".
 std::optional<Section> FindSection(std::string_view text, const std::vector<Line>& lines,
                                    std::string_view name) {
   const std::string_view wanted = Trim(name);
+  if (wanted.empty()) {
+    Section top{0, 0, 0};
+    while (top.last < lines.size() && !HeaderName(Content(text, lines[top.last]))) ++top.last;
+    return top;
+  }
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const auto header = HeaderName(Content(text, lines[i]));
     if (!header || !SameName(*header, wanted)) continue;
@@ -89,10 +97,10 @@ std::optional<Section> FindSection(std::string_view text, const std::vector<Line
 }
 
 // The line index of the first matching key in section, and the offset of
-// its '=' in the text.
+// its '=' in the text (npos for a key line without one).
 struct KeyPlace {
   std::size_t line = 0;
-  std::size_t equals = 0;
+  std::size_t equals = std::string_view::npos;
 };
 
 std::optional<KeyPlace> FindKey(std::string_view text, const std::vector<Line>& lines,
@@ -101,10 +109,9 @@ std::optional<KeyPlace> FindKey(std::string_view text, const std::vector<Line>& 
   for (std::size_t i = section.first; i < section.last; ++i) {
     const std::string_view content = Content(text, lines[i]);
     const std::size_t equals = content.find('=');
-    if (equals == std::string_view::npos) continue;
-    if (SameName(Trim(content.substr(0, equals)), wanted)) {
-      return KeyPlace{i, lines[i].begin + equals};
-    }
+    const std::string_view name = Trim(content.substr(0, equals));
+    if (name.empty() || !SameName(name, wanted)) continue;
+    return KeyPlace{i, equals == std::string_view::npos ? equals : lines[i].begin + equals};
   }
   return std::nullopt;
 }
@@ -127,7 +134,7 @@ std::optional<std::string> FindProfileValue(std::string_view text, std::string_v
   const auto found = FindSection(text, lines, section);
   if (!found) return std::nullopt;
   const auto place = FindKey(text, lines, *found, key);
-  if (!place) return std::nullopt;
+  if (!place || place->equals == std::string_view::npos) return std::nullopt;
   const Line& line = lines[place->line];
   const std::string_view value = text.substr(place->equals + 1, line.end - place->equals - 1);
   return std::string(StripOnePairOfQuotes(Trim(value)));
@@ -142,9 +149,11 @@ bool IsWritableProfileEntry(std::string_view section, std::string_view key,
 }
 
 std::string_view ProfileNewline(std::string_view text, std::string_view defaultNewline) {
-  const std::size_t lf = text.find('\n');
-  if (lf == std::string_view::npos) return defaultNewline;
-  return (lf > 0 && text[lf - 1] == '\r') ? std::string_view("\r\n") : std::string_view("\n");
+  const std::size_t end = text.find_first_of("\r\n");
+  if (end == std::string_view::npos) return defaultNewline;
+  if (text[end] == '\n') return "\n";
+  return (end + 1 < text.size() && text[end + 1] == '\n') ? std::string_view("\r\n")
+                                                           : std::string_view("\r");
 }
 
 std::string SetProfileValue(std::string_view text, std::string_view section, std::string_view key,
@@ -155,15 +164,20 @@ std::string SetProfileValue(std::string_view text, std::string_view section, std
   std::string result;
   if (!found) {
     result.assign(text);
-    if (!result.empty() && result.back() != '\n') result += newline;
+    if (!result.empty() && result.back() != '\n' && result.back() != '\r') result += newline;
     result.append("[").append(section).append("]").append(newline);
     result.append(key).append("=").append(value).append(newline);
     return result;
   }
   if (const auto place = FindKey(text, lines, *found, key)) {
-    result.assign(text.substr(0, place->equals + 1));
+    const Line& line = lines[place->line];
+    if (place->equals == std::string_view::npos) {
+      result.assign(text.substr(0, line.end)).append("=");
+    } else {
+      result.assign(text.substr(0, place->equals + 1));
+    }
     result.append(value);
-    result.append(text.substr(lines[place->line].end));
+    result.append(text.substr(line.end));
     return result;
   }
   std::size_t after = found->header;
@@ -171,9 +185,8 @@ std::string SetProfileValue(std::string_view text, std::string_view section, std
     if (!Trim(Content(text, lines[i])).empty()) after = i;
   }
   const Line& line = lines[after];
-  const bool hasBreak = line.next > line.end && text[line.next - 1] == '\n';
   result.assign(text.substr(0, line.next));
-  if (!hasBreak) result += newline;
+  if (line.next == line.end) result += newline;  // the last line had no line break
   result.append(key).append("=").append(value).append(newline);
   result.append(text.substr(line.next));
   return result;

@@ -3,16 +3,17 @@
 // access lives in the platform implementations, so every platform reads and
 // edits a settings file alike and these rules are tested on their own.
 //
-// The file is a sequence of lines ended by "\n" or "\r\n" (the last one may
-// lack its line break). Bytes are never converted.
+// The file is a sequence of lines ended by "\r\n", "\n" or a lone "\r" (the
+// last one may lack its line break). Bytes are never converted.
 //   - A line whose first non-blank character is '[' and that holds a ']' is a
 //     section header; the name lies between the '[' and the last ']',
 //     trimmed of blanks.
-//   - A line holding '=' is a key line: the key is the part before the first
-//     '=', the value the part after it, both trimmed of blanks and tabs.
-//   - Any other line (empty, a comment, text without '=') belongs to the
-//     section above it but is no key. Lines above the first header belong to
-//     no section.
+//   - Any other line that is not blank is a key line: the key is the part
+//     before the first '=', the value the part after it, both trimmed of
+//     blanks and tabs. A key line without '=' has no value: it reads as
+//     missing, and a write gives it the '=' and the value.
+//   - Lines above the first header make up the section named ""; blank lines
+//     belong to the section above them.
 // Section and key names compare without regard to ASCII letter case; the
 // first matching section and, in it, the first matching key count.
 #pragma once
@@ -41,7 +42,7 @@ std::string_view ProfileNewline(std::string_view text, std::string_view defaultN
 
 // The text with key set to value, every other byte kept as it was:
 //   - an existing key keeps its line and its spelling up to the '='; only the
-//     value after the '=' is replaced;
+//     value after the '=' is replaced (a key line without '=' gets one);
 //   - a new key goes on a line of its own after the last non-blank line of
 //     its section;
 //   - a missing section is appended at the end of the text with the key.

@@ -165,7 +165,13 @@ std::string Repair(const std::string& damaged, const std::string& intact,
   std::string result_blob;
   if (graft.hasBlobFields) {
     const std::string damaged_blob = FindBlobFile(damaged);
-    if (!damaged_blob.empty()) CopyCompanion(damaged_blob, BlobFilePath(working), remover);
+    const std::string working_blob = BlobFilePath(working);
+    if (!damaged_blob.empty()) {
+      CopyCompanion(damaged_blob, working_blob, remover);
+    } else {
+      // A blob file left from an earlier run is not the damaged table's.
+      platform::DeleteFileQuietly(working_blob);
+    }
     result_blob = BlobFilePath(result);
   }
 

@@ -111,12 +111,12 @@ class KeyedAppend {
       throw EngineError(code::kNotSupported, {TableContext(target_.path)});
     }
     std::size_t o = 0;
-    Record last;
+    Record last;  // the key of the record written last
     for (;;) {
       const Record* s = nullptr;
       if (o < orphans_.size()) {
         if ((hasC && Compare(orphans_[o], c) == 0) ||
-            (!last.empty() && lastFromSource_ && Compare(orphans_[o], last) == 0)) {
+            (!last.empty() && lastFromSource_ && CompareKeys(Key(orphans_[o]), View(last)) == 0)) {
           ++o;
           ++counts_->staleSkipped;
           continue;
@@ -128,18 +128,21 @@ class KeyedAppend {
       if (hasE && (!s || Compare(e, *s) < 0)) {
         builder_.addOwn(View(e));
         ++ownRecords_;
-        last = e;
+        last.assign(Key(e).begin(), Key(e).end());
         lastFromSource_ = false;
         hasE = mine_.nextChain(&e);
         continue;
       }
       if (!s) break;
-      if ((hasE && Compare(e, *s) == 0) || (!last.empty() && Compare(last, *s) == 0)) {
+      if ((hasE && Compare(e, *s) == 0) ||
+          (!last.empty() && CompareKeys(View(last), Key(*s)) == 0)) {
+        // The statement stops here; the target's own records all stay.
+        for (; hasE; hasE = mine_.nextChain(&e)) builder_.addOwn(View(e));
         throw KeyViolationStop{};
       }
       builder_.addFrom(View(*s), source_);
       ++counts_->written;
-      last = *s;
+      last.assign(Key(*s).begin(), Key(*s).end());
       lastFromSource_ = true;
       if (fromOrphan) {
         ++o;

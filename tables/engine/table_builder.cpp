@@ -43,6 +43,11 @@ std::vector<std::uint8_t> ReadStart(const std::string& path, std::size_t n) {
 
 TableBuilder::TableBuilder(const WriteTarget& target)
     : target_(target), keySize_(KeyLayoutOf(target.header).size), db_(target.path) {
+  const auto& fields = target_.header.fields;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (fmt::IsBlobType(fields[i].type)) blobFields_.push_back(i);
+    if (fields[i].type == fmt::FieldType::kAutoIncrement) autoIncFields_.push_back(i);
+  }
   db_.append(fmt::Bytes(target_.header.raw.data(), target_.header.headerSize));
   restart();
 }
@@ -86,11 +91,12 @@ void TableBuilder::addOwn(fmt::Bytes record) {
 }
 
 void TableBuilder::addFrom(fmt::Bytes record, TableReader& source) {
-  scratch_.assign(record.begin(), record.end());
-  const auto& fields = target_.header.fields;
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (fmt::IsBlobType(fields[i].type)) copyBlob(scratch_, i, source);
+  if (blobFields_.empty()) {
+    addOwn(record);  // nothing to copy but the record's own bytes
+    return;
   }
+  scratch_.assign(record.begin(), record.end());
+  for (std::size_t i : blobFields_) copyBlob(scratch_, i, source);
   noteAutoInc(scratch_);
   packer_->add(scratch_);
 }
@@ -127,8 +133,8 @@ void TableBuilder::copyBlob(std::vector<std::uint8_t>& record, std::size_t index
 }
 
 void TableBuilder::noteAutoInc(fmt::Bytes record) {
-  for (const fmt::Field& field : target_.header.fields) {
-    if (field.type != fmt::FieldType::kAutoIncrement) continue;
+  for (std::size_t i : autoIncFields_) {
+    const fmt::Field& field = target_.header.fields[i];
     const fmt::Bytes value = record.subspan(field.offset, field.width);
     if (fmt::IsAllZero(value)) continue;
     const std::int64_t n = fmt::DecodeInteger(value);

@@ -73,6 +73,8 @@ class TableBuilder {
 
   const WriteTarget& target_;
   std::size_t keySize_ = 0;
+  std::vector<std::size_t> blobFields_;     // indexes of M B F O G fields
+  std::vector<std::size_t> autoIncFields_;  // indexes of + fields
   ReplacementFile db_;
   std::unique_ptr<format::BlockPacker> packer_;
   std::vector<format::IndexEntry> leaves_;

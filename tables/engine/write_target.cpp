@@ -12,6 +12,15 @@ namespace {
 
 constexpr std::uint8_t kWriteProtected = 1;
 
+// The fixed part looks like a table's: checked before the key is looked at,
+// so that a file that is no table at all is not taken for an encrypted one.
+bool PlausibleTable(const format::TableHeader& h) {
+  return (h.fileType == format::kFileTypeKeyed || h.fileType == format::kFileTypeUnkeyed) &&
+         h.fileVersionID >= format::kMinVersion && h.fileVersionID <= format::kMaxVersion &&
+         h.maxTableSize >= 1 && h.maxTableSize <= 32 && h.recordSize > 0 &&
+         h.headerSize >= format::kFixedHeaderSize;
+}
+
 std::vector<std::uint8_t> ReadStart(platform::File& file, std::size_t n) {
   std::vector<std::uint8_t> bytes(n);
   bytes.resize(file.readAt(0, bytes.data(), n));
@@ -20,8 +29,9 @@ std::vector<std::uint8_t> ReadStart(platform::File& file, std::size_t n) {
 
 format::TableHeader ReadHeader(platform::File& file, const std::string& path) {
   try {
-    const auto fixed = ReadStart(file, format::kFixedHeaderSize);
+    const auto fixed = ReadStart(file, format::kFixedHeaderSize + format::kExtensionSize);
     const format::TableHeader peek = format::DecodeFixedHeader(fixed);
+    if (!PlausibleTable(peek)) throw format::FormatError("not a table");
     if (peek.encrypted()) throw EngineError(code::kNotSufficientTableRights, {TableContext(path)});
     const auto bytes = ReadStart(file, peek.headerSize);
     format::TableHeader header = format::ParseTableHeader(bytes);

@@ -138,6 +138,17 @@ struct FakeField {
   }
 };
 
+// The settings file's text with CRLF line breaks (the Windows profile
+// functions write those) read as LF.
+std::string FileText(const std::string& path) {
+  std::string text = ReadFileBytes(path);
+  std::string result;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) result += text[i];
+  }
+  return result;
+}
+
 class FormSettingsTest : public ::testing::Test {
  protected:
   FormSettingsTest()
@@ -185,9 +196,9 @@ TEST_F(FormSettingsTest, FirstRunKeepsDefaultsAndSavesTheTwelveKeysInOrder) {
   EXPECT_FALSE(std::filesystem::exists(ini_));
   window_.current_.normalPosition = {252, 185, 771, 583};  // centred by the window
   storage.save(window_);
-  EXPECT_EQ(ReadFileBytes(ini_), FirstRunFile());
+  EXPECT_EQ(FileText(ini_), FirstRunFile());
   storage.saveAtDestruction(window_);  // a save has succeeded: nothing more
-  EXPECT_EQ(ReadFileBytes(ini_), FirstRunFile());
+  EXPECT_EQ(FileText(ini_), FirstRunFile());
 }
 
 TEST_F(FormSettingsTest, SecondRunShowsTheWindowAtTheStoredPlace) {
@@ -276,7 +287,7 @@ TEST_F(FormSettingsTest, QuotedValuesSurviveTheRoundTrip) {
   fields_[0].text = "'c:\\a.db'";
   fields_[1].text = "\"c:\\b.db\"";
   first.save(window_);
-  const std::string text = ReadFileBytes(ini_);
+  const std::string text = FileText(ini_);
   EXPECT_NE(text.find("FilenameEdit1_FileName=\"'c:\\a.db'\"\n"), std::string::npos);
   EXPECT_NE(text.find("FilenameEdit4_FileName=\"\"c:\\b.db\"\"\n"), std::string::npos);
   fields_[0].text = fields_[1].text = "";
@@ -296,9 +307,12 @@ TEST_F(FormSettingsTest, SaveAtDestructionWritesVisibleOne) {
   FormSettings storage = Storage();
   storage.restore(window_);
   storage.saveAtDestruction(window_);
-  EXPECT_NE(ReadFileBytes(ini_).find("\nVisible=1\n"), std::string::npos);
+  EXPECT_NE(FileText(ini_).find("\nVisible=1\n"), std::string::npos);
 }
 
+// Byte for byte, as our own profile layer keeps a file; the Windows
+// functions keep the values but may rewrite the layout.
+#ifndef _WIN32
 TEST_F(FormSettingsTest, HandEditedFileKeepsItsOtherSectionsAndKeys) {
   const std::string before =
       "; mine\r\n[Paths]\r\nFilenameEdit1_FileName=keep\r\n\r\n"
@@ -314,15 +328,21 @@ TEST_F(FormSettingsTest, HandEditedFileKeepsItsOtherSectionsAndKeys) {
   EXPECT_EQ(after.substr(after.find("\r\n\r\n[Z]")), "\r\n\r\n[Z]\r\nA=b\r\n");
 }
 
-class FailWritesFrom : public platform::FaultInjector {
- public:
-  explicit FailWritesFrom(int n) : n_(n) {}
-  int beforeWrite(const std::string&, std::size_t) override { return ++count_ >= n_ ? EACCES : 0; }
+#endif  // _WIN32
 
- private:
-  int n_;
-  int count_ = 0;
-};
+TEST_F(FormSettingsTest, OtherSectionsAndKeysKeepTheirValues) {
+  WriteFileBytes(ini_, "[Paths]\nFilenameEdit1_FileName=keep\n[TForm1]\nMine=1\n[Z]\nA=b\n");
+  FormSettings storage = Storage();
+  storage.restore(window_);
+  storage.save(window_);
+  const auto value = [this](const char* section, const char* key) {
+    return platform::ReadProfileString(ini_, section, key, "<absent>");
+  };
+  EXPECT_EQ(value("Paths", "FilenameEdit1_FileName"), "keep");
+  EXPECT_EQ(value("TForm1", "Mine"), "1");
+  EXPECT_EQ(value("Z", "A"), "b");
+  EXPECT_EQ(value("TForm1", "FilenameEdit1_FileName"), "c:\\KVOR\\DB\\TradeDB\\Goods.db");
+}
 
 TEST_F(FormSettingsTest, UnwritableFileStopsAtTheFirstKeyWithTheBareName) {
   std::filesystem::create_directory(ini_);  // nothing can be written there
@@ -339,6 +359,18 @@ TEST_F(FormSettingsTest, UnwritableFileStopsAtTheFirstKeyWithTheBareName) {
   EXPECT_TRUE(std::filesystem::is_empty(ini_));
 }
 
+// The fault seam reaches our own profile layer only.
+#ifndef _WIN32
+class FailWritesFrom : public platform::FaultInjector {
+ public:
+  explicit FailWritesFrom(int n) : n_(n) {}
+  int beforeWrite(const std::string&, std::size_t) override { return ++count_ >= n_ ? EACCES : 0; }
+
+ private:
+  int n_;
+  int count_ = 0;
+};
+
 TEST_F(FormSettingsTest, WriteFailingMidwayStopsThereAndKeepsWhatWasWritten) {
   FormSettings storage = Storage();
   storage.restore(window_);
@@ -347,6 +379,7 @@ TEST_F(FormSettingsTest, WriteFailingMidwayStopsThereAndKeepsWhatWasWritten) {
   EXPECT_THROW(storage.save(window_), Error);
   EXPECT_EQ(ReadFileBytes(ini_), "[TForm1]\nFormVersion=0\nFlags=0\n");
 }
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace goodsfix::app

@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <optional>
+#include <random>
 #include <string>
 
 #include "platform/faults.h"
@@ -19,6 +21,12 @@ namespace {
 using goodsfix::testing::ReadFileBytes;
 using goodsfix::testing::TempDir;
 using goodsfix::testing::WriteFileBytes;
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
 
 // A file edited by hand: comments, blanks around names, other sections, odd
 // letter case, a line without '=', CRLF line breaks.
@@ -64,8 +72,12 @@ TEST(ProfileTextTest, FindsValuesAsWindowsReadsThem) {
       {"lone quote kept", "[S]\nK=\"\n", "S", "K", "\""},
       {"blanks inside quotes kept", "[S]\nK= \" a \" \n", "S", "K", " a "},
       {"value holds equals", "[S]\nK=a=b\n", "S", "K", "a=b"},
-      {"line without equals is no key", "[S]\nK\n", "S", "K", std::nullopt},
+      {"key without equals reads as missing", "[S]\nK\nK=1\n", "S", "K", std::nullopt},
+      {"comment lines are keys too", "[S]\n;K=1\n", "S", ";K", "1"},
       {"key above any section", "K=v\n[S]\n", "S", "K", std::nullopt},
+      {"section without a name", "K=v\n[S]\nK=s\n", "", "K", "v"},
+      {"header with text after it", "[S] x\nK=v\n", "S", "K", "v"},
+      {"lone cr ends a line", "[S]\rK=v\rx\r\n", "S", "K", "v"},
       {"header with suffix key", "[S]\nNormPos(800x600)=1,2,3,4\n", "S", "normpos(800X600)",
        "1,2,3,4"},
   };
@@ -94,12 +106,15 @@ TEST(ProfileTextTest, EditsOnlyTheLineOfTheKey) {
       {"append after header only", "[S]\n[T]\n", "K", "v", "[S]\nK=v\n[T]\n"},
       {"append after unended line", "[S]\nA=1", "K", "v", "[S]\nA=1\nK=v\n"},
       {"append uses the file's line break", "[S]\r\nA=1\r\n", "K", "v", "[S]\r\nA=1\r\nK=v\r\n"},
+      {"append in a file of lone cr", "[S]\rA=1\r", "K", "v", "[S]\rA=1\rK=v\r"},
+      {"update before a lone cr", "[S]\rK=1\rB=2", "K", "v", "[S]\rK=v\rB=2"},
       {"append after a comment of the section", "[S]\nA=1\n; note\n", "K", "v",
        "[S]\nA=1\n; note\nK=v\n"},
       {"new section at end", "[T]\nB=2\n", "K", "v", "[T]\nB=2\n[S]\nK=v\n"},
       {"new section after unended line", "[T]\nB=2", "K", "v", "[T]\nB=2\n[S]\nK=v\n"},
       {"only the first duplicate key", "[S]\nK=1\nK=2\n", "K", "3", "[S]\nK=3\nK=2\n"},
       {"empty value", "[S]\nK=old\n", "K", "", "[S]\nK=\n"},
+      {"key without equals gets one", "[S]\n k \nB=2\n", "K", "v", "[S]\n k =v\nB=2\n"},
   };
   for (const WriteCase& c : cases) {
     EXPECT_EQ(SetProfileValue(c.before, "S", c.key, c.value, "\n"), c.after) << c.name;
@@ -125,6 +140,38 @@ TEST(ProfileTextTest, HandEditedFileKeepsEveryOtherByte) {
             "X=1");
   EXPECT_EQ(FindProfileValue(kHandEdited, "TForm1", "Quoted"), "'both'");
   EXPECT_EQ(FindProfileValue(kHandEdited, "last", "x"), "1");
+}
+
+// Random texts from pieces that trip line and name parsing: a value written
+// reads back as written, and every other key and section reads as before.
+TEST(ProfileTextTest, WrittenValueReadsBackAndNothingElseChanges) {
+  const char* pieces[] = {"[S]", "[s] ", "[T]", "[", "]", "K=1", " k = 2 ", "K", "L=3",
+                          "=x",  ";c",    "\r\n", "\n", "\r", " ",  "\t", "'q'"};
+  const char* sections[] = {"S", "T", "U"};
+  const char* keys[] = {"K", "L", "M"};
+  const char* values[] = {"v", " a b ", "\"q\"", "'x'", "", "=", "[S]"};
+  std::mt19937 random(12345);
+  auto pick = [&random](auto& list) {
+    return list[std::uniform_int_distribution<std::size_t>(0, std::size(list) - 1)(random)];
+  };
+  for (int round = 0; round < 1000; ++round) {
+    std::string text;
+    for (int n = std::uniform_int_distribution<int>(0, 12)(random); n > 0; --n) text += pick(pieces);
+    const std::string section = pick(sections), key = pick(keys), value = pick(values);
+    const std::string after = SetProfileValue(text, section, key, value, "\n");
+    const std::string stored = Trim(value).size() >= 2 && (Trim(value)[0] == '"' ||
+                               Trim(value)[0] == '\'') && Trim(value).back() == Trim(value)[0]
+                                   ? std::string(Trim(value).substr(1, Trim(value).size() - 2))
+                                   : std::string(Trim(value));
+    EXPECT_EQ(FindProfileValue(after, section, key), stored) << text;
+    for (const char* s : sections) {
+      for (const char* k : keys) {
+        if (s == section && k == key) continue;
+        EXPECT_EQ(FindProfileValue(after, s, k), FindProfileValue(text, s, k))
+            << text << " / " << s << "." << k;
+      }
+    }
+  }
 }
 
 TEST(ProfileTextTest, RefusesEntriesThatWouldBreakTheLines) {

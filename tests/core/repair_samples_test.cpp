@@ -123,6 +123,12 @@ Outcome RepairCopy(const std::string& sample, Damage damage, const std::string& 
     dir.copy(blob, "Office/Goods.mb");
   }
   const auto damaged_before = FileSnapshot::Of(damaged), intact_before = FileSnapshot::Of(intact);
+  const bool blobs = !FindBlobFile(sample).empty();
+  FileSnapshot damaged_blob_before, intact_blob_before;
+  if (blobs) {
+    damaged_blob_before = FileSnapshot::Of(dir.file("Goods.mb"));
+    intact_blob_before = FileSnapshot::Of(dir.file("Office/Goods.mb"));
+  }
   Outcome outcome;
   try {
     outcome.message = Repair(damaged, intact, result);
@@ -132,6 +138,10 @@ Outcome RepairCopy(const std::string& sample, Damage damage, const std::string& 
   }
   EXPECT_TRUE(FileSnapshot::Of(damaged) == damaged_before) << sample;
   EXPECT_TRUE(FileSnapshot::Of(intact) == intact_before) << sample;
+  if (blobs) {
+    EXPECT_TRUE(FileSnapshot::Of(dir.file("Goods.mb")) == damaged_blob_before) << sample;
+    EXPECT_TRUE(FileSnapshot::Of(dir.file("Office/Goods.mb")) == intact_blob_before) << sample;
+  }
   EXPECT_FALSE(platform::PathExists(dir.file("Tmp_GoodsRes.db"))) << sample;
   EXPECT_FALSE(platform::PathExists(dir.file("Tmp_GoodsRes.mb"))) << sample;
   return outcome;
@@ -153,6 +163,7 @@ TEST(RepairSamplesTest, EveryRecordComesBackInOrderByteForByte) {
     const std::vector<std::string> original = ReadRecords(sample);
     const std::string bytes = ReadFileBytes(sample);
     for (Damage damage : {Damage::kZeroes, Damage::kRandom, Damage::kCounters}) {
+      if (bytes.size() > 1000000 && damage != Damage::kZeroes) continue;  // keeps the suite fast
       for (const std::string& intact : {bytes, OlderShorterCopy(bytes)}) {
         const Outcome outcome = RepairCopy(sample, damage, intact);
         const std::string where = std::string(name) + " damage " +

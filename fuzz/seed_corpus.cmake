@@ -1,0 +1,13 @@
+# Copies the small sample tables and the fixtures into the seed corpus.
+file(MAKE_DIRECTORY ${OUT})
+file(GLOB_RECURSE _tables ${SAMPLES}/*.db ${SAMPLES}/*.DB ${SAMPLES}/*.Db ${FIXTURES}/*)
+set(_n 0)
+foreach(_table ${_tables})
+  file(SIZE ${_table} _size)
+  if(_size LESS_EQUAL 65536)
+    math(EXPR _n "${_n} + 1")
+    get_filename_component(_name ${_table} NAME)
+    configure_file(${_table} ${OUT}/${_n}-${_name} COPYONLY)
+  endif()
+endforeach()
+message(STATUS "seed corpus: ${_n} files in ${OUT}")

@@ -1,0 +1,115 @@
+// Blob values from the .MB: in the leader, in a single-blob block, in a
+// suballocated slot; and every bad pointer or a missing .MB gives an
+// unreadable value, never an exception or a large allocation.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tables/engine/record_text.h"
+#include "tables/engine/table_reader.h"
+#include "tests/core/tiny_table.h"
+#include "tests/support/samples.h"
+#include "tests/support/temp_dir.h"
+
+namespace goodsfix::engine {
+namespace {
+
+using testing::TinyBlock;
+using testing::TinyTable;
+
+constexpr std::size_t kLeader = 5;
+
+// Fields Id (I) and Note (M15: a 5-byte leader).
+TinyTable MemoTable() { return TinyTable({{0x04, 4, "Id"}, {0x0C, kLeader + 10, "Note"}}); }
+
+std::string MemoRecord(const TinyTable& t, int id, const std::string& leader, std::uint32_t pointer,
+                       std::uint32_t length, std::uint16_t modification) {
+  std::string r = t.record(id, "");
+  r.replace(4, leader.size(), leader);
+  TinyTable::Put32(r, 4 + kLeader, pointer);
+  TinyTable::Put32(r, 4 + kLeader + 4, length);
+  TinyTable::Put16(r, 4 + kLeader + 8, modification);
+  return r;
+}
+
+const std::string kLong(20, 'L');   // in the single-blob block at 4096
+const std::string kSmall = "seven!!";  // in slot 63 of the block at 8192
+
+std::string BlobFile() {
+  std::string mb(3 * 4096, '\0');
+  mb[1] = 1;  // header block, 1 unit
+  mb[4096] = 2;
+  TinyTable::Put16(mb, 4096 + 1, 1);
+  TinyTable::Put32(mb, 4096 + 3, static_cast<std::uint32_t>(kLong.size()));
+  TinyTable::Put16(mb, 4096 + 7, 1);
+  mb.replace(4096 + 9, kLong.size(), kLong);
+  mb[8192] = 3;
+  TinyTable::Put16(mb, 8192 + 1, 1);
+  const std::size_t slot = 8192 + 12 + 5 * 63;
+  mb[slot] = 0x15;  // data at 0x150
+  mb[slot + 1] = 1;
+  TinyTable::Put16(mb, slot + 2, 1);
+  mb[slot + 4] = static_cast<char>(kSmall.size());
+  mb.replace(8192 + 0x150, kSmall.size(), kSmall);
+  return mb;
+}
+
+std::vector<std::string> DumpNotes(bool withBlobFile) {
+  TinyTable t = MemoTable();
+  TinyBlock block;
+  block.records = {
+      MemoRecord(t, 1, "abc", 0, 3, 0),
+      MemoRecord(t, 2, "LLLLL", 4096 | 0xFF, 20, 1),
+      MemoRecord(t, 3, "seven", 8192 | 63, 7, 1),
+      MemoRecord(t, 4, "xxxxx", 0x100000 | 0xFF, 20, 1),   // beyond the .MB
+      MemoRecord(t, 5, "LLLLL", 4096 | 0xFF, 20, 2),       // modification number differs
+      MemoRecord(t, 6, "LLLLL", 4096 | 0xFF, 0xFFFFFFFF, 1),  // absurd length
+      MemoRecord(t, 7, "seven", 8192 | 200, 7, 1),         // no such slot
+      MemoRecord(t, 8, "seven", 8192 | 62, 7, 1),          // unused slot
+      MemoRecord(t, 9, "hdr..", 0 | 0xFF, 20, 1),          // the header block
+      MemoRecord(t, 10, "", 0, 0, 0),                      // empty
+  };
+  t.blocks.push_back(block);
+  testing::TempDir dir;
+  testing::WriteFileBytes(dir.file("m.db"), t.bytes());
+  if (withBlobFile) testing::WriteFileBytes(dir.file("m.mb"), BlobFile());
+  TableReader reader(dir.file("m.db"));
+  std::vector<std::string> notes;
+  RecordView record;
+  while (reader.next(&record)) notes.push_back(DumpBlobValue(reader.readBlob(record.bytes, 1)));
+  return notes;
+}
+
+std::string Dumped(const std::string& value) {
+  BlobValue blob;
+  blob.status = BlobValue::Status::kRead;
+  blob.data.assign(value.begin(), value.end());
+  return DumpBlobValue(blob);
+}
+
+TEST(BlobReaderTest, ReadsEveryKindOfPlacementAndFlagsBadPointers) {
+  const std::vector<std::string> expected = {
+      Dumped("abc"),   Dumped(kLong),     Dumped(kSmall),    "\\E(len=20)", "\\E(len=20)",
+      "\\E(len=4294967295)", "\\E(len=7)", "\\E(len=7)", "\\E(len=20)", "\\N"};
+  EXPECT_EQ(DumpNotes(true), expected);
+}
+
+TEST(BlobReaderTest, MissingBlobFileLeavesOnlyLeaderValuesReadable) {
+  const auto notes = DumpNotes(false);
+  ASSERT_EQ(notes.size(), 10u);
+  EXPECT_EQ(notes[0], Dumped("abc"));
+  for (std::size_t i = 1; i < 9; ++i) EXPECT_EQ(notes[i].substr(0, 7), "\\E(len=") << i;
+  EXPECT_EQ(notes[9], "\\N");
+}
+
+TEST(BlobReaderTest, FindsTheBlobFileInEitherLetterCase) {
+  testing::TempDir dir;
+  testing::WriteFileBytes(dir.file("A.DB"), "");
+  testing::WriteFileBytes(dir.file("A.mb"), "");
+  EXPECT_EQ(FindBlobFile(dir.file("A.DB")), dir.file("A.mb"));
+  EXPECT_EQ(FindBlobFile(dir.file("B.db")), "");
+}
+
+}  // namespace
+}  // namespace goodsfix::engine

@@ -1,0 +1,260 @@
+// The reader on damaged tables: every case gives the expected records or
+// the expected engine error, never a crash, a hang or a runaway allocation.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tables/engine/engine_error.h"
+#include "tables/engine/table_reader.h"
+#include "tests/core/tiny_table.h"
+#include "tests/support/samples.h"
+#include "tests/support/temp_dir.h"
+
+namespace goodsfix::engine {
+namespace {
+
+using testing::TinyTable;
+
+struct Outcome {
+  std::vector<int> ids;
+  ScanStats stats;
+  std::uint16_t error = 0;
+};
+
+Outcome ReadBytes(const std::string& bytes) {
+  testing::TempDir dir;
+  const std::string path = dir.file("t.db");
+  testing::WriteFileBytes(path, bytes);
+  Outcome outcome;
+  try {
+    TableReader reader(path);
+    RecordView record;
+    while (reader.next(&record)) {
+      const auto id = record.bytes.subspan(0, 4);
+      outcome.ids.push_back(format::IsAllZero(id) ? 0 : static_cast<int>(format::DecodeInteger(id)));
+    }
+    outcome.stats = reader.stats();
+  } catch (const EngineError& e) {
+    outcome.error = e.code();
+  }
+  return outcome;
+}
+
+// Three blocks: 1,2,3 | 4,5 | 6,7,8.
+TinyTable ThreeBlocks() {
+  TinyTable t;
+  t.addBlock({1, 2, 3});
+  t.addBlock({4, 5});
+  t.addBlock({6, 7, 8});
+  return t;
+}
+
+std::string With(std::function<void(TinyTable&)> change) {
+  TinyTable t = ThreeBlocks();
+  change(t);
+  return t.bytes();
+}
+
+std::string Patched(std::size_t offset, std::string bytes) {
+  std::string file = ThreeBlocks().bytes();
+  file.replace(offset, bytes.size(), bytes);
+  return file;
+}
+
+std::string Le16(std::uint16_t v) { return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
+
+const std::vector<int> kAll = {1, 2, 3, 4, 5, 6, 7, 8};
+const std::vector<int> kNone = {};
+
+struct RecordsCase {
+  const char* name;
+  std::function<std::string()> make;
+  std::vector<int> ids;
+};
+
+class DamagedTableRecords : public ::testing::TestWithParam<RecordsCase> {};
+
+TEST_P(DamagedTableRecords, GivesTheExpectedRecords) {
+  const Outcome outcome = ReadBytes(GetParam().make());
+  EXPECT_EQ(outcome.error, 0) << "engine error $" << std::hex << outcome.error;
+  EXPECT_EQ(outcome.ids, GetParam().ids);
+  EXPECT_TRUE(outcome.stats.complete);
+}
+
+const RecordsCase kRecordsCases[] = {
+    {"Healthy", [] { return ThreeBlocks().bytes(); }, kAll},
+    {"RecordCountTooHigh", [] { return With([](TinyTable& t) { t.numRecords = 999; }); }, kAll},
+    {"CountersOfAnEmptyDonor",
+     [] { return With([](TinyTable& t) { t.numRecords = 0; t.firstBlock = 0; t.lastBlock = 0; t.fileBlocks = 0; }); },
+     kAll},
+    {"GraftedCountersOfASmallerDonor",
+     [] { return With([](TinyTable& t) { t.numRecords = 2; t.lastBlock = 1; t.fileBlocks = 1; }); }, kAll},
+    {"FirstBlockBeyondTheFile", [] { return With([](TinyTable& t) { t.firstBlock = 7000; }); }, kAll},
+    {"LastBlockWrong", [] { return With([](TinyTable& t) { t.lastBlock = 2; }); }, kAll},
+    {"LinkBeyondTheFile", [] { return With([](TinyTable& t) { t.blocks[1].next = 500; }); }, kAll},
+    {"LoopBackToTheFirstBlock", [] { return With([](TinyTable& t) { t.blocks[2].next = 1; }); }, kAll},
+    {"BlockLinkedToItself", [] { return With([](TinyTable& t) { t.blocks[0].next = 1; }); }, kAll},
+    {"BackLinkMismatch", [] { return With([](TinyTable& t) { t.blocks[1].prev = 3; }); }, kAll},
+    {"ChainOutOfPhysicalOrder",
+     [] {
+       return With([](TinyTable& t) {
+         t.blocks[0].next = 3;
+         t.blocks[2].prev = 1;
+         t.blocks[2].next = 2;
+         t.blocks[1].prev = 3;
+         t.blocks[1].next = 0;
+         t.lastBlock = 2;
+       });
+     },
+     {1, 2, 3, 6, 7, 8, 4, 5}},
+    {"ChainEndsEarlyAndTheRestIsOrphaned",
+     [] { return With([](TinyTable& t) { t.blocks[0].next = 0; }); }, kAll},
+    {"LastRecordOffsetTooLarge",
+     [] { return With([](TinyTable& t) { t.blocks[1].addDataSize = 12 * 90; }); }, {1, 2, 3, 6, 7, 8}},
+    {"LastRecordOffsetNotAMultiple",
+     [] { return With([](TinyTable& t) { t.blocks[1].addDataSize = 13; }); }, {1, 2, 3, 6, 7, 8}},
+    {"LastRecordOffsetNegativeGarbage",
+     [] { return With([](TinyTable& t) { t.blocks[1].addDataSize = -5; }); }, {1, 2, 3, 6, 7, 8}},
+    {"StaleRecordsAfterTheLast",
+     [] { return With([](TinyTable& t) { t.blocks[0].staleTail = {t.record(99, "stale")}; }); }, kAll},
+    {"FreeBlockWithStaleRecords",
+     [] {
+       return With([](TinyTable& t) {
+         t.addBlock({});
+         t.blocks[3].staleTail = {t.record(98, "old"), t.record(99, "old")};
+         t.blocks[3].next = 0;
+         t.blocks[3].prev = 77;
+       });
+     },
+     kAll},
+    {"TruncatedInsideTheLastBlock",
+     [] { return ThreeBlocks().bytes().substr(0, 0x800 + 2 * 1024 + 6 + 12 + 5); }, {1, 2, 3, 4, 5, 6}},
+    {"TruncatedInsideABlockHeader",
+     [] { return ThreeBlocks().bytes().substr(0, 0x800 + 2 * 1024 + 4); }, {1, 2, 3, 4, 5}},
+    {"TrailingBytesAfterTheLastBlock", [] { return ThreeBlocks().bytes() + std::string(3, '\x7F'); }, kAll},
+    {"BlocksOf32Kb", [] { return With([](TinyTable& t) { t.blockKb = 32; }); }, kAll},
+    {"Paradox3HeaderOfExactSize", [] { return With([](TinyTable& t) { t.version = 3; }); }, kAll},
+    {"EmptyTableWithoutBlocks", [] { return TinyTable().bytes(); }, kNone},
+    {"EmptyTableKeepingAnEmptyBlock",
+     [] {
+       TinyTable t;
+       t.addBlock({});
+       t.numRecords = 0;
+       return t.bytes();
+     },
+     kNone},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedTableRecords, ::testing::ValuesIn(kRecordsCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+struct ErrorCase {
+  const char* name;
+  std::function<std::string()> make;
+  std::uint16_t error;
+};
+
+class DamagedTableError : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(DamagedTableError, FailsWithTheEngineError) {
+  EXPECT_EQ(ReadBytes(GetParam().make()).error, GetParam().error);
+}
+
+const ErrorCase kErrorCases[] = {
+    {"EmptyFile", [] { return std::string(); }, code::kHeaderCorrupt},
+    {"ShorterThanTheFixedHeader", [] { return ThreeBlocks().bytes().substr(0, 0x40); }, code::kHeaderCorrupt},
+    {"CutInsideTheHeader", [] { return ThreeBlocks().bytes().substr(0, 0x300); }, code::kHeaderCorrupt},
+    {"IndexFileType", [] { return Patched(0x04, "\x01"); }, code::kHeaderCorrupt},
+    {"UnknownFileType", [] { return Patched(0x04, "\x09"); }, code::kHeaderCorrupt},
+    {"VersionTooOld", [] { return Patched(0x39, "\x02"); }, code::kHeaderCorrupt},
+    {"VersionTooNew", [] { return Patched(0x39, "\x0D"); }, code::kHeaderCorrupt},
+    {"BlockSizeZero", [] { return Patched(0x05, std::string(1, '\0')); }, code::kHeaderCorrupt},
+    {"BlockSizeTooLarge", [] { return Patched(0x05, "\x21"); }, code::kHeaderCorrupt},
+    {"RecordSizeDisagreesWithFields", [] { return Patched(0x00, Le16(13)); }, code::kHeaderCorrupt},
+    {"RecordSizeZero", [] { return Patched(0x00, Le16(0)); }, code::kHeaderCorrupt},
+    {"NoFields", [] { return Patched(0x21, Le16(0)); }, code::kHeaderCorrupt},
+    {"TooManyFieldsForTheHeader", [] { return Patched(0x21, Le16(200)); }, code::kHeaderCorrupt},
+    {"MoreKeyFieldsThanFields", [] { return Patched(0x23, Le16(3)); }, code::kHeaderCorrupt},
+    {"UnknownFieldType", [] { return Patched(0x78, "\x07"); }, code::kHeaderCorrupt},
+    {"AlphaOfSizeZero", [] { return Patched(0x7B, std::string(1, '\0')); }, code::kHeaderCorrupt},
+    {"FieldNumbersOffsetWrong", [] { return Patched(0x66, Le16(0x20)); }, code::kHeaderCorrupt},
+    {"SortOrderOffsetWrong", [] { return Patched(0x6E, Le16(0x20)); }, code::kHeaderCorrupt},
+    {"UsedHeaderSizeWrong", [] { return Patched(0x51, Le16(0x30)); }, code::kHeaderCorrupt},
+    {"HeaderSizeNotAMultipleOf2048", [] { return Patched(0x02, Le16(0x900)); }, code::kHeaderCorrupt},
+    {"HeaderSizeBeyondTheFile", [] { return Patched(0x02, Le16(0xF800)); }, code::kHeaderCorrupt},
+    {"Encrypted", [] { return Patched(0x5C, "\x11\x22\x33\x44"); }, code::kNotSufficientTableRights},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedTableError, ::testing::ValuesIn(kErrorCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST(DamagedTableStats, NameWhyTheChainEndedAndWhatWasRejected) {
+  Outcome loop = ReadBytes(With([](TinyTable& t) { t.blocks[2].next = 1; }));
+  EXPECT_NE(loop.stats.chainEnd.find("loop"), std::string::npos) << loop.stats.chainEnd;
+  EXPECT_EQ(loop.stats.chainBlocks, 3u);
+
+  Outcome orphans = ReadBytes(With([](TinyTable& t) { t.blocks[0].next = 0; }));
+  EXPECT_EQ(orphans.stats.chainBlocks, 1u);
+  EXPECT_EQ(orphans.stats.orphanBlocksRead, 2u);
+  EXPECT_EQ(orphans.stats.orphanRecords, 5u);
+
+  Outcome rejected = ReadBytes(With([](TinyTable& t) { t.blocks[1].addDataSize = 13; }));
+  ASSERT_EQ(rejected.stats.rejected.size(), 1u);
+  EXPECT_EQ(rejected.stats.rejected[0].block, 2u);
+  EXPECT_TRUE(rejected.stats.rejected[0].inChain);
+
+  Outcome cut = ReadBytes(ThreeBlocks().bytes().substr(0, 0x800 + 2 * 1024 + 6 + 12 + 5));
+  EXPECT_EQ(cut.stats.recordsCutOff, 2u);
+  EXPECT_TRUE(cut.stats.partialLastBlock);
+}
+
+TEST(DamagedTableHeader, ErrorNamesTheFileAndTheFault) {
+  testing::TempDir dir;
+  const std::string path = dir.file("Goods.db");
+  testing::WriteFileBytes(path, Patched(0x04, "\x09"));
+  try {
+    TableReader reader(path);
+    FAIL() << "opened";
+  } catch (const EngineError& e) {
+    const auto lines = e.lines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "Corrupt table/index header.");
+    EXPECT_EQ(lines[1], "File: " + path);
+    EXPECT_NE(lines[2].find("file type 9"), std::string::npos) << lines[2];
+  }
+}
+
+TEST(DamagedTableHeader, MissingTableIsNoSuchTable) {
+  testing::TempDir dir;
+  EXPECT_THROW(
+      {
+        try {
+          TableReader reader(dir.file("absent.db"));
+        } catch (const EngineError& e) {
+          EXPECT_EQ(e.code(), code::kNoSuchTable);
+          throw;
+        }
+      },
+      EngineError);
+  EXPECT_THROW(TableReader reader(dir.path()), EngineError);  // a folder is no table
+}
+
+TEST(TableReaderRewind, ReadsTheSameRecordsAgain) {
+  testing::TempDir dir;
+  testing::WriteFileBytes(dir.file("t.db"), ThreeBlocks().bytes());
+  TableReader reader(dir.file("t.db"));
+  RecordView record;
+  int first = 0;
+  while (reader.next(&record)) ++first;
+  reader.rewind();
+  int second = 0;
+  while (reader.next(&record)) ++second;
+  EXPECT_EQ(first, 8);
+  EXPECT_EQ(second, 8);
+  EXPECT_FALSE(reader.next(&record));
+}
+
+}  // namespace
+}  // namespace goodsfix::engine

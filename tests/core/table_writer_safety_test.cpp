@@ -1,0 +1,223 @@
+// What the write side leaves behind when things go wrong: failed writes at
+// every point, a full disk, a stray file of a process that died, and the
+// errors for targets that cannot be written. Also the shape of an emptied
+// table and blob values copied into a .MB that did not exist.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <map>
+
+#include "platform/faults.h"
+#include "tables/engine/engine_error.h"
+#include "tables/engine/table_family.h"
+#include "tables/engine/table_writer.h"
+#include "tests/core/writer_fixtures.h"
+
+namespace goodsfix::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kCustomer[] = "paradoxdriver/db/CUSTOMER.DB";  // keyed, .PX, memos in a .MB
+
+// Every file of the folder with its bytes.
+std::map<std::string, std::string> Snapshot(const TempDir& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    files[entry.path().filename().string()] = ReadFileBytes(entry.path().string());
+  }
+  return files;
+}
+
+// Fails the nth write of any file with the given system error.
+class FailNthWrite : public platform::FaultInjector {
+ public:
+  FailNthWrite(int n, int error) : n_(n), error_(error) {}
+  int beforeWrite(const std::string&, std::size_t) override { return ++count_ == n_ ? error_ : 0; }
+  bool fired() const { return count_ >= n_; }
+
+ private:
+  int n_;
+  int error_;
+  int count_ = 0;
+};
+
+class WriteSafetyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GOODSFIX_REQUIRE_SAMPLES();
+    target_ = CopyFamily(dir_, kCustomer);
+  }
+  TempDir dir_;
+  std::string target_;
+};
+
+// Fails the first write, then the second, ... until the statement gets
+// through: every failure must leave every file as it was.
+template <typename Statement>
+int FailEveryWriteInTurn(const TempDir& dir, const std::string& target, int error,
+                         std::uint16_t expectedCode, Statement statement) {
+  for (int n = 1;; ++n) {
+    const auto before = Snapshot(dir);
+    FailNthWrite injector(n, error);
+    try {
+      platform::ScopedFaultInjector scope(&injector);
+      statement();
+    } catch (const engine::EngineError& e) {
+      EXPECT_EQ(e.code(), expectedCode) << "write " << n;
+      EXPECT_EQ(e.lines().back(), "Table: " + target);
+      EXPECT_EQ(Snapshot(dir), before) << "write " << n << " left the family changed";
+      continue;
+    }
+    EXPECT_FALSE(injector.fired());
+    return n - 1;
+  }
+}
+
+TEST_F(WriteSafetyTest, FailedWriteAnywhereLeavesTheTableAsItWas) {
+  const int deleteWrites = FailEveryWriteInTurn(dir_, target_, EIO, engine::code::kWriteError,
+                                                [&] { engine::EmptyTable(target_); });
+  EXPECT_GE(deleteWrites, 3);  // .DB, .PX, .MB
+  const int insertWrites =
+      FailEveryWriteInTurn(dir_, target_, EIO, engine::code::kWriteError,
+                           [&] { engine::AppendAll(target_, SamplePath(kCustomer)); });
+  EXPECT_GE(insertWrites, 3);
+  EXPECT_EQ(DumpLines(target_), DumpLines(SamplePath(kCustomer)));
+}
+
+TEST_F(WriteSafetyTest, FullDiskSaysSoAndLeavesTheTableAsItWas) {
+  engine::EmptyTable(target_);
+  FailEveryWriteInTurn(dir_, target_, ENOSPC, engine::code::kNoDiskSpace,
+                       [&] { engine::AppendAll(target_, SamplePath(kCustomer)); });
+  FailNthWrite injector(2, ENOSPC);
+  platform::ScopedFaultInjector scope(&injector);
+  try {
+    engine::AppendAll(target_, SamplePath(kCustomer));
+    ADD_FAILURE() << "no error";
+  } catch (const engine::EngineError& e) {
+    EXPECT_EQ(std::string(e.what()), "Insufficient disk space.\r\nTable: " + target_);
+  }
+}
+
+TEST_F(WriteSafetyTest, StrayFileOfADeadProcessIsReplacedAndRemoved) {
+  WriteFileBytes(target_ + ".gfnew", "half a table");
+  engine::EmptyTable(target_);
+  EXPECT_FALSE(fs::exists(target_ + ".gfnew"));
+  engine::AppendAll(target_, SamplePath(kCustomer));
+  EXPECT_EQ(DumpLines(target_), DumpLines(SamplePath(kCustomer)));
+}
+
+TEST_F(WriteSafetyTest, EmptiedTableLooksEngineMade) {
+  engine::TableReader original(SamplePath(kCustomer));
+  const auto notes = engine::EmptyTable(target_);
+  EXPECT_EQ(fs::file_size(target_), original.header().headerSize);
+  const std::string px = ReadFileBytes(dir_.file("CUSTOMER.PX"));
+  ASSERT_EQ(px.size(), 2048u);
+  EXPECT_EQ(px[0x20], 0);  // no index levels
+  EXPECT_EQ(px[0x1E], 1);  // root 1
+  EXPECT_EQ(px.substr(0x06, 4), std::string(4, '\0'));
+  const std::string mb = ReadFileBytes(dir_.file("CUSTOMER.MB"));
+  ASSERT_EQ(mb.size(), 4096u);
+  EXPECT_EQ(mb.substr(0, 0x38), ReadFileBytes(SamplePath("paradoxdriver/db/CUSTOMER.MB")).substr(0, 0x38));
+  EXPECT_EQ(mb.substr(0x38), std::string(4096 - 0x38, '\0'));
+  EXPECT_TRUE(DumpLines(target_).empty());
+}
+
+TEST(BlobCopy, ValuesSurviveIntoABlobFileThatDidNotExist) {
+  GOODSFIX_REQUIRE_SAMPLES();
+  // memo, formatted memo, graphic, OLE, and binary blobs.
+  for (const char* table : {"paradoxdriver/fields/memo.db", "paradoxdriver/fields/fmemo.db",
+                            "paradoxdriver/fields/graphic.db", "paradoxdriver/fields/ole.db",
+                            "paradox-reader-cs/testtab.DB", "pxlib-testdata/TypSammlung.DB"}) {
+    SCOPED_TRACE(table);
+    TempDir dir;
+    const std::string name = fs::path(table).filename().string();
+    const std::string copy = dir.copy(SamplePath(table), name);  // the .DB alone
+    // Emptying makes the .MB the engine needs to open a table with blob fields.
+    const auto notes = engine::EmptyTable(copy);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find("created"), std::string::npos);
+    EXPECT_EQ(fs::file_size(engine::CompanionPath(copy, ".MB")), 4096u);
+    const engine::AppendReport report = engine::AppendAll(copy, SamplePath(table));
+    EXPECT_EQ(report.blobsUnreadable, 0u);
+    EXPECT_EQ(DumpLines(copy), DumpLines(SamplePath(table)));
+    // And once more into the .MB now there: values are added behind the old.
+    engine::EmptyTable(copy);
+    engine::AppendAll(copy, SamplePath(table));
+    EXPECT_EQ(DumpLines(copy), DumpLines(SamplePath(table)));
+  }
+}
+
+struct BadTarget {
+  const char* name;
+  std::uint16_t code;
+  const char* text;
+};
+
+class BadTargetTest : public ::testing::TestWithParam<BadTarget> {};
+
+// Makes the bad target of the case in dir; returns its path.
+std::string MakeTarget(const TempDir& dir, const std::string& kind) {
+  const std::string path = dir.file("T.DB");
+  if (kind == "directory") fs::create_directory(path);
+  if (kind == "not a table") WriteFileBytes(path, std::string(3000, 'x'));
+  if (kind == "read-only" || kind == "write-protected") CopyFamily(dir, "paradoxdriver/db/ORDERS.DB"),
+      fs::rename(dir.file("ORDERS.DB"), path);
+  if (kind == "write-protected") {
+    std::string bytes = ReadFileBytes(path);
+    bytes[0x38] = 1;
+    WriteFileBytes(path, bytes);
+  }
+  return path;
+}
+
+class DenyOpen : public platform::FaultInjector {
+ public:
+  explicit DenyOpen(std::string path) : path_(std::move(path)) {}
+  int beforeOpen(const std::string& path) override { return path == path_ ? EACCES : 0; }
+
+ private:
+  std::string path_;
+};
+
+TEST_P(BadTargetTest, BothStatementsRefuseAndChangeNothing) {
+  GOODSFIX_REQUIRE_SAMPLES();
+  const BadTarget& c = GetParam();
+  TempDir dir;
+  const std::string target = MakeTarget(dir, c.name);
+  DenyOpen deny(std::string(c.name) == "read-only" ? target : "");
+  platform::ScopedFaultInjector scope(&deny);
+  const auto before = Snapshot(dir);
+  const std::function<void()> statements[] = {
+      [&] { engine::EmptyTable(target); },
+      [&] { engine::AppendAll(target, SamplePath("paradoxdriver/db/ORDERS.DB")); }};
+  for (const auto& statement : statements) {
+    try {
+      statement();
+      ADD_FAILURE() << "accepted";
+    } catch (const engine::EngineError& e) {
+      EXPECT_EQ(e.code(), c.code);
+      EXPECT_EQ(std::string(e.what()), std::string(c.text) + "\r\nTable: " + target);
+    }
+    EXPECT_EQ(Snapshot(dir), before);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, BadTargetTest,
+    ::testing::Values(BadTarget{"missing", engine::code::kNoSuchTable, "Table does not exist."},
+                      BadTarget{"directory", engine::code::kNoSuchTable, "Table does not exist."},
+                      BadTarget{"not a table", engine::code::kHeaderCorrupt, "Corrupt table/index header."},
+                      BadTarget{"read-only", engine::code::kTableReadOnly, "Table is read only."},
+                      BadTarget{"write-protected", engine::code::kTableReadOnly, "Table is read only."}),
+    [](const ::testing::TestParamInfo<BadTarget>& param) {
+      std::string name = param.param.name;
+      for (char& ch : name) {
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      }
+      return name;
+    });
+
+}  // namespace
+}  // namespace goodsfix::testing
