@@ -80,6 +80,20 @@ TEST(RepairWin32Test, ResultDifferingOnlyInLetterCaseIsRefusedByTheNameCheck) {
             (std::vector<std::string>{"Goods.db", "Office.db"}));
 }
 
+// The files in a folder, counted through the ANSI functions (the C++ file
+// system library would read the 1251 name as UTF-8).
+int FilesIn(const std::string& folder) {
+  WIN32_FIND_DATAA entry;
+  HANDLE search = ::FindFirstFileA((folder + "\\*").c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return -1;
+  int files = 0;
+  do {
+    if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++files;
+  } while (::FindNextFileA(search, &entry));
+  ::FindClose(search);
+  return files;
+}
+
 // "Товары" and "Восстановление" in code page 1251.
 const char kGoodsFolder[] = "\xD2\xEE\xE2\xE0\xF0\xFB";
 const char kResultName[] = "\xC2\xEE\xF1\xF1\xF2\xE0\xED\xEE\xE2\xEB\xE5\xED\xE8\xE5.db";
@@ -111,7 +125,7 @@ TEST(RepairWin32Test, CyrillicPathsGoThroughTheWholeRepair) {
       << message;
   EXPECT_TRUE(FileExists(result));
   EXPECT_FALSE(FileExists(WorkingPath(result)));
-  EXPECT_EQ(testing::FolderListing(folder).size(), 2u);
+  EXPECT_EQ(FilesIn(folder), 2);  // the damaged table and the result
 }
 
 }  // namespace

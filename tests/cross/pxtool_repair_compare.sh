@@ -31,7 +31,8 @@ same_file() {
 }
 
 failures=0
-for table in delphi-db-samples/country.db delphi-db-samples/events.db delphi-diary/DIARY.DB; do
+for table in delphi-db-samples/country.db delphi-db-samples/events.db \
+    delphi-db-samples/lekarstva.DB delphi-diary/DIARY.DB; do
   name=$(basename "$table")
   stem=${name%.*}
   case_dir="$work/$stem"
