@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <filesystem>
 
 #include "platform/faults.h"
@@ -8,22 +7,13 @@
 #include "tests/support/samples.h"
 #include "tests/support/temp_dir.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#undef DeleteFile
-#undef CopyFile
-#endif
+#include "tests/support/system_errors.h"
 
 namespace goodsfix::platform {
 namespace {
 
-#ifdef _WIN32
-constexpr int kNoSuchFile = ERROR_FILE_NOT_FOUND;
-constexpr int kDiskFull = ERROR_DISK_FULL;
-#else
-constexpr int kNoSuchFile = ENOENT;
-constexpr int kDiskFull = ENOSPC;
-#endif
+using goodsfix::testing::kDiskFull;
+using goodsfix::testing::kNoSuchFile;
 
 using goodsfix::testing::ReadFileBytes;
 using goodsfix::testing::TempDir;
