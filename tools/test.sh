@@ -25,6 +25,11 @@ if [ "$windows" = yes ]; then
   "$wine" wineserver -w
   "$wine" wineserver -p
   "$wine" cmd /c exit
+  # Without the Russian locale the code page 1251 tests would only skip.
+  if [ ! -d build-win/locale/ru_RU.UTF-8 ]; then
+    echo "test.sh: could not compile the ru_RU.UTF-8 locale for Wine (package locales)" >&2
+    exit 1
+  fi
 fi
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j2
