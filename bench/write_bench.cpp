@@ -3,13 +3,19 @@
 //
 //   write_bench [RECORDS] [SAMPLES_DIR]
 //
+// SAMPLES_DIR defaults to $GOODSFIX_SAMPLES, else ../shared/samples (from
+// the checkout's top folder).
+//
 // Builds the source from the header and records of ORDERS.DB (keyed, 71-byte
 // records, 2 KB blocks) with ascending keys, copies ORDERS.DB and ORDERS.PX
-// as the target, then times: cp of the source, and the two statements
-// through the query object. Prints the times, their ratio and the process's
-// peak memory.
+// as the target, then times, side by side in each round: cp of the source,
+// cp followed by sync of the copy (the statements flush their files to the
+// disk before they rename them into place), and the two statements through
+// the query object. Prints the medians, their ratios and the process's peak
+// memory.
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -68,6 +74,19 @@ long PeakKilobytes() {
   return -1;
 }
 
+constexpr int kRounds = 5;
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+double TimeCommand(const std::string& command) {
+  const auto start = Clock::now();
+  if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
+  return Seconds(start);
+}
+
 void Exec(const std::string& sql) {
   goodsfix::engine::Query query;
   query.setSql(sql);
@@ -78,7 +97,10 @@ void Exec(const std::string& sql) {
 
 int main(int argc, char** argv) {
   const std::uint32_t n = argc > 1 ? static_cast<std::uint32_t>(std::atol(argv[1])) : 1000000;
-  const std::string samples = argc > 2 ? argv[2] : GOODSFIX_DEFAULT_SAMPLES;
+  const char* fromEnvironment = std::getenv("GOODSFIX_SAMPLES");
+  const std::string samples = argc > 2                               ? argv[2]
+                              : fromEnvironment && *fromEnvironment ? fromEnvironment
+                                                                    : "../shared/samples";
   const std::string dir = goodsfix::platform::MakeTempDirectory("goodsfix-bench-");
   const std::string source = dir + "/SOURCE.DB";
   const std::string target = dir + "/TARGET.DB";
@@ -87,28 +109,27 @@ int main(int argc, char** argv) {
     goodsfix::platform::CopyFile(samples + "/paradoxdriver/db/ORDERS.DB", target);
     goodsfix::platform::CopyFile(samples + "/paradoxdriver/db/ORDERS.PX", dir + "/TARGET.PX");
     const long before = PeakKilobytes();
-    constexpr int kRounds = 5;
-    std::vector<double> cpTimes, engineTimes;
+    std::vector<double> cp, cpSync, engine;
     for (int round = 1; round <= kRounds; ++round) {
-      auto start = Clock::now();
-      const std::string cp = "cp '" + source + "' '" + dir + "/COPY.DB'";
-      if (std::system(cp.c_str()) != 0) throw std::runtime_error("cp failed");
-      cpTimes.push_back(Seconds(start));
-      start = Clock::now();
+      cp.push_back(TimeCommand("cp '" + source + "' '" + dir + "/COPY.DB'"));
+      cpSync.push_back(TimeCommand("cp '" + source + "' '" + dir + "/COPY2.DB' && sync '" + dir +
+                                   "/COPY2.DB'"));
+      const auto start = Clock::now();
+      const std::clock_t cpuStart = std::clock();
       Exec("DELETE FROM \"" + target + "\"");
       Exec("INSERT INTO \"" + target + "\" SELECT * FROM \"" + source + "\"");
-      engineTimes.push_back(Seconds(start));
-      std::printf("round %d: cp %.3f s, DELETE + INSERT %.3f s, ratio %.2f\n", round,
-                  cpTimes.back(), engineTimes.back(), engineTimes.back() / cpTimes.back());
+      engine.push_back(Seconds(start));
+      const double cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+      std::printf("round %d: cp %.3f s, cp + sync %.3f s, DELETE + INSERT %.3f s (%.3f s of "
+                  "processor time)\n",
+                  round, cp.back(), cpSync.back(), engine.back(), cpu);
     }
-    std::sort(cpTimes.begin(), cpTimes.end());
-    std::sort(engineTimes.begin(), engineTimes.end());
     const double size = static_cast<double>(
         goodsfix::platform::File::Open(source, goodsfix::platform::OpenMode::kRead).size());
-    std::printf("%u records, %.1f MB; medians of %d rounds: cp %.3f s, DELETE + INSERT %.3f s, "
-                "ratio %.2f\n",
-                n, size / 1e6, kRounds, cpTimes[kRounds / 2], engineTimes[kRounds / 2],
-                engineTimes[kRounds / 2] / cpTimes[kRounds / 2]);
+    std::printf("%u records, %.1f MB; medians of %d rounds: cp %.3f s, cp + sync %.3f s, "
+                "DELETE + INSERT %.3f s; ratio to cp %.2f, to cp + sync %.2f\n",
+                n, size / 1e6, kRounds, Median(cp), Median(cpSync), Median(engine),
+                Median(engine) / Median(cp), Median(engine) / Median(cpSync));
     std::printf("peak memory: %ld kB before the statements, %ld kB after\n", before, PeakKilobytes());
   } catch (const std::exception& e) {
     std::cerr << e.what() << "\n";

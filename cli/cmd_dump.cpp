@@ -1,6 +1,7 @@
 // pxtool dump: every record the engine reads, one per line.
 #include <cstdio>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 
 #include "cli/commands.h"
@@ -73,9 +74,11 @@ int RunDump(const Args& args) {
   engine::TableReader reader(options.table);
   if (options.csv) {
     const int codePage = options.encoding ? options.encoding : reader.header().codePage();
+    if (codePage == 0)
+      throw std::runtime_error("dump: the table names no code page; give one with --encoding");
     if (!format::SupportsCodePage(codePage))
       throw std::runtime_error("dump: the table's code page " + std::to_string(codePage) +
-                               " cannot be decoded; name one with --encoding");
+                               " cannot be decoded; give another with --encoding");
     DumpCsv(reader, codePage, std::cout);
   } else {
     DumpTsv(reader);

@@ -43,7 +43,7 @@ void WriteFixed(const fmt::TableHeader& h, std::ostream& out) {
       << h.firstFreeBlock << '\n'
       << "fields:            " << h.numFields << ", key fields " << h.primaryKeyFields << '\n'
       << "code page:         " << h.codePage() << '\n'
-      << "sort order:        " << HexByte(h.sortOrder) << (h.sortOrderID.empty() ? "" : " " + Text(h.sortOrderID)) << '\n'
+      << "sort order:        " << HexByte(h.sortOrder) << ' ' << Text(h.sortOrderID) << '\n'
       << "autoincrement:     " << h.autoInc << '\n'
       << "encryption:        " << (h.encrypted() ? "encrypted, key " + Hex32(h.encryptionKey()) : std::string("none")) << '\n'
       << "change counters:   " << int(h.changeCount1) << ", " << int(h.changeCount2) << '\n';

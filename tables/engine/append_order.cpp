@@ -23,17 +23,27 @@ class Cursor {
   explicit Cursor(TableReader& reader) : reader_(reader) {}
 
   bool nextChain(Record* out) {
+    fmt::Bytes view;
+    if (!nextChainView(&view)) return false;
+    out->assign(view.begin(), view.end());
+    return true;
+  }
+
+  // The same without a copy: view stays valid until the next call.
+  bool nextChainView(fmt::Bytes* out) {
     if (!inChain_) return false;
     RecordView view;
     if (!reader_.next(&view)) {
       inChain_ = false;
       return false;
     }
-    out->assign(view.bytes.begin(), view.bytes.end());
-    if (view.origin.source == RecordSource::kChain) return true;
+    if (view.origin.source == RecordSource::kChain) {
+      *out = view.bytes;
+      return true;
+    }
     inChain_ = false;
     pending_ = true;
-    firstOrphan_ = *out;
+    firstOrphan_.assign(view.bytes.begin(), view.bytes.end());
     return false;
   }
 
@@ -82,6 +92,18 @@ class KeyedAppend {
         mine_(own), theirs_(source), builder_(builder), counts_(counts) {}
 
   void run() {
+    if (!SameKeyOrder(target_.header, source_.header())) {
+      const fmt::TableHeader& from = source_.header();
+      const bool keyedAlike = from.keyed() && from.primaryKeyFields == target_.header.primaryKeyFields;
+      if (key_.bytewiseOrder) {
+        sortEverything();
+        return;
+      }
+      // Keyed alike but collated otherwise: its own order is the best there
+      // is for a collation this engine does not know. Anything else cannot
+      // be put in order.
+      if (!keyedAlike) throw EngineError(code::kNotSupported, {TableContext(target_.path)});
+    }
     merge();
     collectOrphans();
     if (orphans_.empty()) return;
@@ -99,57 +121,105 @@ class KeyedAppend {
   }
 
  private:
+  // The source is not in the target's key order (unkeyed, keyed otherwise,
+  // or collated otherwise): all its records are sorted by key, in memory up
+  // to kMaxOrphanBytes, and merged like orphans, except that equal keys
+  // among them are key violations, not stale copies.
+  void sortEverything() {
+    std::uint64_t bytes = 0;
+    RecordView view;
+    while (source_.next(&view)) {
+      bytes += view.bytes.size();
+      if (bytes > kMaxOrphanBytes) {
+        throw EngineError(code::kNoMemory, {TableContext(source_.path())});
+      }
+      orphans_.emplace_back(view.bytes.begin(), view.bytes.end());
+    }
+    std::stable_sort(orphans_.begin(), orphans_.end(),
+                     [this](const Record& a, const Record& b) { return Compare(a, b) < 0; });
+    sortedRecords_ = true;
+    merge();
+  }
+
   fmt::Bytes Key(const Record& r) const { return KeyOf(View(r), key_); }
   int Compare(const Record& a, const Record& b) const { return CompareKeys(Key(a), Key(b)); }
 
   // One pass: own chain, source chain and the sorted orphans by key.
   void merge() {
-    Record e, c;
-    bool hasE = mine_.nextChain(&e);
-    bool hasC = theirs_.nextChain(&c);
-    if (!key_.bytewiseOrder && hasE && hasC) {
+    hasE_ = mine_.nextChain(&e_);
+    hasC_ = theirs_.nextChain(&c_);
+    if (!key_.bytewiseOrder && hasE_ && hasC_) {
       throw EngineError(code::kNotSupported, {TableContext(target_.path)});
     }
-    std::size_t o = 0;
-    Record last;  // the key of the record written last
+    nextOrphan_ = 0;
+    lastKey_.clear();
+    if (!hasE_ && orphans_.empty()) {
+      streamChain();
+      return;
+    }
     for (;;) {
+      if (skipStaleOrphan()) continue;
       const Record* s = nullptr;
-      if (o < orphans_.size()) {
-        if ((hasC && Compare(orphans_[o], c) == 0) ||
-            (!last.empty() && lastFromSource_ && CompareKeys(Key(orphans_[o]), View(last)) == 0)) {
-          ++o;
-          ++counts_->staleSkipped;
-          continue;
-        }
-        if (!hasC || Compare(orphans_[o], c) < 0) s = &orphans_[o];
-      }
-      const bool fromOrphan = s != nullptr;
-      if (!s && hasC) s = &c;
-      if (hasE && (!s || Compare(e, *s) < 0)) {
-        builder_.addOwn(View(e));
-        ++ownRecords_;
-        last.assign(Key(e).begin(), Key(e).end());
-        lastFromSource_ = false;
-        hasE = mine_.nextChain(&e);
+      const bool fromOrphan = nextOrphan_ < orphans_.size() &&
+                              (!hasC_ || Compare(orphans_[nextOrphan_], c_) < 0);
+      if (fromOrphan) s = &orphans_[nextOrphan_];
+      if (!s && hasC_) s = &c_;
+      if (hasE_ && (!s || Compare(e_, *s) < 0)) {
+        writeOwn();
         continue;
       }
       if (!s) break;
-      if ((hasE && Compare(e, *s) == 0) ||
-          (!last.empty() && CompareKeys(View(last), Key(*s)) == 0)) {
-        // The statement stops here; the target's own records all stay.
-        for (; hasE; hasE = mine_.nextChain(&e)) builder_.addOwn(View(e));
-        throw KeyViolationStop{};
-      }
-      builder_.addFrom(View(*s), source_);
-      ++counts_->written;
-      last.assign(Key(*s).begin(), Key(*s).end());
-      lastFromSource_ = true;
+      writeSource(View(*s));
       if (fromOrphan) {
-        ++o;
+        ++nextOrphan_;
       } else {
-        hasC = theirs_.nextChain(&c);
+        hasC_ = theirs_.nextChain(&c_);
       }
     }
+  }
+
+  // An orphan repeating the key of the next chain record, or of the source
+  // record written just before, is an old copy of that record.
+  bool skipStaleOrphan() {
+    if (sortedRecords_ || nextOrphan_ >= orphans_.size()) return false;
+    const Record& orphan = orphans_[nextOrphan_];
+    if ((hasC_ && Compare(orphan, c_) == 0) ||
+        (!lastKey_.empty() && lastFromSource_ && CompareKeys(Key(orphan), View(lastKey_)) == 0)) {
+      ++nextOrphan_;
+      ++counts_->staleSkipped;
+      return true;
+    }
+    return false;
+  }
+
+  void writeOwn() {
+    builder_.addOwn(View(e_));
+    ++ownRecords_;
+    lastKey_.assign(Key(e_).begin(), Key(e_).end());
+    lastFromSource_ = false;
+    hasE_ = mine_.nextChain(&e_);
+  }
+
+  // Nothing to merge with: the chain's records go straight from the reader.
+  void streamChain() {
+    if (!hasC_) return;
+    writeSource(View(c_));
+    for (fmt::Bytes view; theirs_.nextChainView(&view);) writeSource(view);
+    hasC_ = false;
+  }
+
+  void writeSource(fmt::Bytes record) {
+    const fmt::Bytes key = KeyOf(record, key_);
+    if ((hasE_ && CompareKeys(Key(e_), key) == 0) ||
+        (!lastKey_.empty() && CompareKeys(View(lastKey_), key) == 0)) {
+      // The statement stops here; the target's own records all stay.
+      for (; hasE_; hasE_ = mine_.nextChain(&e_)) builder_.addOwn(View(e_));
+      throw KeyViolationStop{};
+    }
+    builder_.addFrom(record, source_);
+    ++counts_->written;
+    lastKey_.assign(key.begin(), key.end());
+    lastFromSource_ = true;
   }
 
   void collectOrphans() {
@@ -200,7 +270,14 @@ class KeyedAppend {
   TableBuilder& builder_;
   AppendCounts* counts_;
   std::vector<Record> orphans_;
+  // The merge's position: the next own record, the next chain record, the
+  // next orphan, and the key written last.
+  Record e_, c_;
+  bool hasE_ = false, hasC_ = false;
+  std::size_t nextOrphan_ = 0;
+  Record lastKey_;
   bool lastFromSource_ = false;
+  bool sortedRecords_ = false;
   std::uint64_t ownRecords_ = 0;
 };
 

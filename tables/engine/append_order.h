@@ -19,11 +19,19 @@
 //     a target that already holds records is refused here: without the
 //     collation the merged order could not be made right.
 //
+//   - A source that is not in the target's key order (unkeyed, keyed on
+//     other fields, or collated under another sort order) has all its
+//     records sorted by key and merged in; equal keys among them are key
+//     violations. Without a byte order for the target's key, a source keyed
+//     alike keeps its own order (the best there is); any other is refused.
+//
 // The orphans are only known once the reader has passed the chain; when
 // some turn up and must be merged, the records written so far are dropped
 // and the merge runs again with them (one extra pass, only for sources that
-// have orphans). Orphan records are held in memory for that, up to
-// kMaxOrphanBytes.
+// have orphans). Orphan records (or all records of a source to be sorted)
+// are held in memory for that, up to kMaxOrphanBytes; beyond that the
+// statement fails with "Insufficient memory for this operation." and
+// changes nothing.
 #pragma once
 
 #include <cstdint>

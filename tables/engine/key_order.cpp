@@ -45,10 +45,25 @@ KeyLayout KeyLayoutOf(const format::TableHeader& header) {
   return key;
 }
 
+bool SameKeyOrder(const format::TableHeader& target, const format::TableHeader& source) {
+  if (!source.keyed() || source.primaryKeyFields != target.primaryKeyFields) return false;
+  const auto count = std::min<std::size_t>(static_cast<std::size_t>(target.primaryKeyFields),
+                                           target.fields.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    if (target.fields[i].type == format::FieldType::kAlpha &&
+        (target.sortOrderID != source.sortOrderID || target.sortOrder != source.sortOrder)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 int CompareKeys(format::Bytes a, format::Bytes b) {
+  // Keys are a few bytes: a plain loop beats a call into the library.
   const std::size_t n = std::min(a.size(), b.size());
-  const int c = n == 0 ? 0 : std::memcmp(a.data(), b.data(), n);
-  if (c != 0) return c;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+  }
   return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 

@@ -27,6 +27,11 @@ inline format::Bytes KeyOf(format::Bytes record, const KeyLayout& key) {
   return record.first(key.size);
 }
 
+// True when the source's chain order is the target's key order: the source
+// is keyed on the same leading fields, and any Alpha key field is collated
+// under the same sort order.
+bool SameKeyOrder(const format::TableHeader& target, const format::TableHeader& source);
+
 // memcmp order of two keys of equal size: < 0, 0 or > 0.
 int CompareKeys(format::Bytes a, format::Bytes b);
 

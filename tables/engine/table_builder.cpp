@@ -212,6 +212,14 @@ void TableBuilder::buildIndex(std::vector<std::string>* notes) {
 
 std::vector<std::string> TableBuilder::commit() {
   std::vector<std::string> notes;
+  finishFiles(&notes);
+  installFiles(&notes);
+  return notes;
+}
+
+// Writes out every new file and flushes it to the disk; nothing is in place
+// yet.
+void TableBuilder::finishFiles(std::vector<std::string>* notes) {
   packer_->finish();
   std::vector<std::uint8_t> header(target_.header.raw.begin(),
                                    target_.header.raw.begin() + target_.header.headerSize);
@@ -225,16 +233,21 @@ std::vector<std::string> TableBuilder::commit() {
   fmt::WriteDataCounters(header, counters);
   db_.writeAt(0, header);
   db_.finish();
+  // The engine does not open a table with blob fields without its .MB.
   if (!mb_ && target_.family.blobFile.empty() && HasBlobFields(target_.header)) openBlobFile();
   if (mb_) {
     mbWriter_->finish();
     mb_->finish();
   }
-  buildIndex(&notes);
+  buildIndex(notes);
+}
 
+// Renames the new files into place (.MB, .DB, .PX) and removes the
+// companions that would be out of date.
+void TableBuilder::installFiles(std::vector<std::string>* notes) {
   if (mb_) {
     mb_->install();
-    if (target_.family.blobFile.empty()) notes.push_back("blob file " + blobPath_ + " created");
+    if (target_.family.blobFile.empty()) notes->push_back("blob file " + blobPath_ + " created");
   }
   db_.install();
   if (px_) {
@@ -244,10 +257,9 @@ std::vector<std::string> TableBuilder::commit() {
   }
   for (const std::string& secondary : target_.family.secondaryIndexes) {
     platform::DeleteFile(secondary);
-    notes.push_back("secondary index " + secondary + " removed (out of date)");
+    notes->push_back("secondary index " + secondary + " removed (out of date)");
   }
   platform::SyncDirectory(Folder(target_.path));
-  return notes;
 }
 
 }  // namespace goodsfix::engine

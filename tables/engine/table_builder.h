@@ -70,6 +70,8 @@ class TableBuilder {
   void openBlobFile();
   void resetBlobWriter();
   void buildIndex(std::vector<std::string>* notes);
+  void finishFiles(std::vector<std::string>* notes);
+  void installFiles(std::vector<std::string>* notes);
 
   const WriteTarget& target_;
   std::size_t keySize_ = 0;

@@ -101,9 +101,10 @@ void TableReader::rewind() {
   phase_ = Phase::kChain;
   current_ = 0;
   chainPrev_ = 0;
-  const std::uint32_t first = header_.firstBlock;
-  chainNext_ = first >= 1 && first <= physical ? first : (physical > 0 ? 1 : 0);
+  chainNext_ = 0;  // chosen when the chain is entered
   orphanCursor_ = 0;
+  orphanPending_ = 0;
+  chainBreak_ = 0;
   slot_ = 0;
   count_ = 0;
 }
@@ -153,7 +154,15 @@ void TableReader::takeRecordCount(std::uint32_t number, bool inChain) {
   count_ = std::min(*count, present);
 }
 
+std::optional<fmt::BlockHeader> TableReader::readBlockHeader(std::uint32_t number) {
+  std::uint8_t bytes[fmt::kBlockHeaderSize];
+  const std::uint64_t offset = fmt::BlockOffset(header_.headerSize, header_.blockSize(), number);
+  if (ReadAt(file_, offset, bytes, sizeof bytes) != sizeof bytes) return std::nullopt;
+  return fmt::DecodeBlockHeader(fmt::Bytes(bytes, sizeof bytes));
+}
+
 bool TableReader::enterNextChainBlock() {
+  if (chainPrev_ == 0 && stats_.chainEnd.empty()) chainNext_ = chooseChainHead();
   const std::uint32_t number = chainNext_;
   if (number == 0) {
     endChain("end of chain");
@@ -176,6 +185,8 @@ bool TableReader::enterNextChainBlock() {
   }
   const fmt::BlockHeader head = fmt::DecodeBlockHeader(fmt::Bytes(block_.data(), blockBytes_));
   if (head.prev != chainPrev_) {
+    orphanPending_ = number;  // the last link named it: its records come next
+    chainBreak_ = number;
     endChain("block " + std::to_string(number) + " links back to block " +
              std::to_string(head.prev) + ", not to " + std::to_string(chainPrev_));
     return false;
@@ -190,14 +201,28 @@ bool TableReader::enterNextChainBlock() {
   return true;
 }
 
-bool TableReader::enterNextOrphanBlock() {
+std::uint32_t TableReader::nextOrphanCandidate() {
+  const std::uint32_t pending = orphanPending_;
+  orphanPending_ = 0;
+  if (pending != 0 && pending <= stats_.physicalBlocks && !visited_[pending]) return pending;
   while (orphanCursor_ < stats_.physicalBlocks) {
     const std::uint32_t number = ++orphanCursor_;
-    if (visited_[number]) continue;
+    if (!visited_[number]) return number;
+  }
+  return 0;
+}
+
+bool TableReader::enterNextOrphanBlock() {
+  for (std::uint32_t number = nextOrphanCandidate(); number != 0; number = nextOrphanCandidate()) {
     visited_[number] = true;
     const std::uint32_t rejectedBefore = stats_.blocksRejected;
     loadBlock(number);
     takeRecordCount(number, false);
+    followFragment(number);
+    if (number == chainBreak_) {
+      chainBreak_ = 0;
+      if (orphanPending_ == 0) orphanPending_ = findSuccessor(number);
+    }
     if (count_ > 0) {
       ++stats_.orphanBlocksRead;
       return true;

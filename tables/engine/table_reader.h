@@ -4,12 +4,19 @@
 // table/index header." with the file and the fault as context when it does
 // not hold together). Records are then pulled one at a time, in table order:
 //
-//   1. The chain: from firstBlock (when it names a block of the file, else
-//      block 1), following next links. The chain ends at a 0 link, a link
+//   1. The chain: from firstBlock when that block starts a chain (no back
+//      link, records in it); else from the block that starts the longest
+//      chain of the file (found by a pass over the block headers, made only
+//      then); else from block 1. Then following next links. The chain ends at a 0 link, a link
 //      beyond the file's real length, a block already visited (a loop), or
 //      a block whose prev link does not name the block before it.
 //   2. Orphans: every block of the file the chain did not reach that holds
-//      records, in physical order.
+//      records. They are taken in physical order, except that a block the
+//      chain's last link named comes first, then the block that links back
+//      to that one (found by one pass over the block headers), and each
+//      orphan block is
+//      followed by the block its next link names when that block links back
+//      to it, so the pieces of a broken chain keep their own order.
 //
 // Of each block only records 0..count-1 are taken, count from addDataSize;
 // a block whose addDataSize is not a valid count is rejected (none of its
@@ -21,11 +28,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/files.h"
 #include "tables/engine/blob_reader.h"
+#include "tables/format/data_block.h"
 #include "tables/format/header.h"
 
 namespace goodsfix::engine {
@@ -59,6 +68,7 @@ struct ScanStats {
 
   std::uint32_t chainBlocks = 0;       // blocks reached by the chain
   std::uint32_t firstChainBlock = 0;   // where the chain started (0: no blocks)
+  bool chainHeadSearched = false;      // the header's firstBlock did not start a chain
   std::uint32_t lastChainBlock = 0;    // the chain's last block
   std::string chainEnd;                // why the chain ended
   std::uint32_t orphanBlocksRead = 0;  // blocks outside the chain that held records
@@ -105,8 +115,15 @@ class TableReader {
 
   void readHeader();
   bool loadBlock(std::uint32_t number);
+  std::optional<format::BlockHeader> readBlockHeader(std::uint32_t number);
+  bool startsChain(std::uint32_t number);
+  std::uint32_t chainLength(std::uint32_t head, std::vector<bool>& seen);
+  std::uint32_t chooseChainHead();
   bool enterNextChainBlock();
   bool enterNextOrphanBlock();
+  std::uint32_t nextOrphanCandidate();
+  void followFragment(std::uint32_t number);
+  std::uint32_t findSuccessor(std::uint32_t number);
   void takeRecordCount(std::uint32_t number, bool inChain);
   void reject(std::uint32_t number, bool inChain, std::string reason);
   void endChain(std::string reason);
@@ -125,6 +142,8 @@ class TableReader {
   std::uint32_t chainPrev_ = 0;        // last block of the chain so far
   std::uint32_t chainNext_ = 0;        // link to follow
   std::uint32_t orphanCursor_ = 0;     // last block number examined in the orphan pass
+  std::uint32_t orphanPending_ = 0;    // block to take before the cursor's next one
+  std::uint32_t chainBreak_ = 0;       // the block the chain's last link named, if unread
   std::size_t slot_ = 0;
   std::size_t count_ = 0;
 };

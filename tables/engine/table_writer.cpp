@@ -48,6 +48,20 @@ auto Guarded(const std::string& table, Body body) {
   }
 }
 
+// Text is copied byte for byte, never transliterated: say so when the two
+// tables name different language drivers or code pages.
+void NoteLanguageDifference(const fmt::TableHeader& target, const fmt::TableHeader& source,
+                            std::vector<std::string>* notes) {
+  if (target.sortOrderID == source.sortOrderID && target.sortOrder == source.sortOrder &&
+      target.codePage() == source.codePage()) {
+    return;
+  }
+  notes->push_back("source language driver '" + source.sortOrderID + "' (code page " +
+                   std::to_string(source.codePage()) + ") differs from the target's '" +
+                   target.sortOrderID + "' (code page " + std::to_string(target.codePage()) +
+                   "): text copied unchanged");
+}
+
 }  // namespace
 
 std::vector<std::string> EmptyTable(const std::string& path) {
@@ -77,6 +91,7 @@ AppendReport AppendAll(const std::string& targetPath, const std::string& sourceP
     report.staleCopiesSkipped = counts.staleSkipped;
     report.blobsUnreadable = builder.blobsUnreadable();
     report.notes = builder.commit();
+    NoteLanguageDifference(target.header, source.header(), &report.notes);
     return 0;
   });
   if (violated) throw EngineError(code::kKeyViolation, {TableContext(targetPath)});

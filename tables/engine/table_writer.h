@@ -10,7 +10,9 @@ namespace goodsfix::engine {
 struct AppendReport {
   std::uint64_t recordsWritten = 0;    // records appended to the target
   std::uint64_t staleCopiesSkipped = 0;  // orphaned copies of records already written
-  std::uint64_t blobsUnreadable = 0;   // blob values that could not be read and were blanked
+  // Blob values the source's .MB could not give: a memo keeps the text of
+  // its leader (the value's start), any other blob is written empty.
+  std::uint64_t blobsUnreadable = 0;
   // What happened to the companion files (.PX rebuilt, .MB created,
   // secondary indexes removed), one line each.
   std::vector<std::string> notes;

@@ -62,6 +62,51 @@ std::vector<IndexEntry> LevelAbove(const std::vector<IndexEntry>& below, std::si
   return above;
 }
 
+
+std::size_t BlocksOf(const std::vector<std::vector<IndexEntry>>& levels, std::size_t perBlock) {
+  std::size_t total = 0;
+  for (const auto& level : levels) total += (level.size() + perBlock - 1) / perBlock;
+  return total;
+}
+
+// Numbers the blocks: the root in block 1, each level below after the one
+// above it. Points every upper entry at its child block; returns the first
+// block number of each level.
+std::vector<std::size_t> PlaceLevels(std::vector<std::vector<IndexEntry>>* levels,
+                                     std::size_t perBlock) {
+  std::vector<std::size_t> firstBlock(levels->size(), 1);
+  std::size_t total = 0;
+  for (std::size_t i = levels->size(); i-- > 0;) {
+    firstBlock[i] = total + 1;
+    total += ((*levels)[i].size() + perBlock - 1) / perBlock;
+  }
+  if (total > kMaxBlocks) throw FormatError("index would need more than 65535 blocks");
+  for (std::size_t i = 1; i < levels->size(); ++i) {
+    auto& level = (*levels)[i];
+    for (std::size_t j = 0; j < level.size(); ++j) {
+      level[j].block = static_cast<std::uint16_t>(firstBlock[i - 1] + j);
+    }
+  }
+  return firstBlock;
+}
+
+// Writes one level's entries into its blocks, perBlock to a block, every
+// block chained to the next block number (the last of the file to none).
+void WriteLevel(const std::vector<IndexEntry>& level, std::size_t first, std::size_t total,
+                const Layout& layout, std::uint8_t* file) {
+  for (std::size_t start = 0; start < level.size(); start += layout.perBlock) {
+    const std::size_t number = first + start / layout.perBlock;
+    const std::size_t count = std::min(layout.perBlock, level.size() - start);
+    MutableBytes block(file + layout.headerSize + (number - 1) * layout.blockSize,
+                       layout.blockSize);
+    EncodePackedBlockHeader(block, static_cast<std::uint16_t>(number == total ? 0 : number + 1),
+                            static_cast<std::uint16_t>(number - 1), count, layout.entrySize);
+    for (std::size_t k = 0; k < count; ++k) {
+      EncodeIndexEntry(block.subspan(kBlockHeaderSize + k * layout.entrySize), level[start + k]);
+    }
+  }
+}
+
 }  // namespace
 
 void EncodeIndexEntry(MutableBytes out, const IndexEntry& entry) {
@@ -83,41 +128,17 @@ std::vector<std::uint8_t> BuildPrimaryIndex(Bytes templateHeader, std::size_t ke
   while (levels.back().size() > layout.perBlock) {
     levels.push_back(LevelAbove(levels.back(), layout.perBlock));
   }
-  const std::size_t height = leaves.empty() ? 0 : levels.size();
-  // First block number of each level, the root in block 1.
-  std::vector<std::size_t> firstBlock(levels.size(), 1);
-  std::size_t total = 0;
-  for (std::size_t i = levels.size(); i-- > 0;) {
-    firstBlock[i] = total + 1;
-    total += (levels[i].size() + layout.perBlock - 1) / layout.perBlock;
-  }
-  if (total > kMaxBlocks) throw FormatError("index would need more than 65535 blocks");
-  for (std::size_t i = 1; i < levels.size(); ++i) {
-    for (std::size_t j = 0; j < levels[i].size(); ++j) {
-      levels[i][j].block = static_cast<std::uint16_t>(firstBlock[i - 1] + j);
-    }
-  }
+  const std::vector<std::size_t> firstBlock = PlaceLevels(&levels, layout.perBlock);
+  const std::size_t total = BlocksOf(levels, layout.perBlock);
 
   std::vector<std::uint8_t> file(layout.headerSize + total * layout.blockSize, 0);
   std::memcpy(file.data(), templateHeader.data(), layout.headerSize);
   std::uint32_t entries = 0;
   for (std::size_t i = 0; i < levels.size(); ++i) {
-    const auto& level = levels[i];
-    entries += static_cast<std::uint32_t>(level.size());
-    for (std::size_t start = 0; start < level.size(); start += layout.perBlock) {
-      const std::size_t number = firstBlock[i] + start / layout.perBlock;
-      const std::size_t count = std::min(layout.perBlock, level.size() - start);
-      MutableBytes block(file.data() + layout.headerSize + (number - 1) * layout.blockSize,
-                         layout.blockSize);
-      EncodePackedBlockHeader(block, static_cast<std::uint16_t>(number == total ? 0 : number + 1),
-                              static_cast<std::uint16_t>(number - 1), count, layout.entrySize);
-      for (std::size_t k = 0; k < count; ++k) {
-        EncodeIndexEntry(block.subspan(kBlockHeaderSize + k * layout.entrySize),
-                         level[start + k]);
-      }
-    }
+    WriteLevel(levels[i], firstBlock[i], total, layout, file.data());
+    entries += static_cast<std::uint32_t>(levels[i].size());
   }
-  if (leaves.empty()) entries = 0;
+  const std::size_t height = leaves.empty() ? 0 : levels.size();
   WriteIndexCounters(MutableBytes(file.data(), layout.headerSize), entries,
                      static_cast<std::uint16_t>(total), static_cast<std::uint8_t>(height));
   return file;

@@ -15,6 +15,7 @@
 namespace goodsfix::engine {
 namespace {
 
+using testing::TinyBlock;
 using testing::TinyTable;
 
 struct Outcome {
@@ -109,6 +110,46 @@ const RecordsCase kRecordsCases[] = {
        });
      },
      {1, 2, 3, 6, 7, 8, 4, 5}},
+    {"ChainStartsAtALaterBlockUnderAHeaderNamingBlockOne",
+     [] {
+       return With([](TinyTable& t) {
+         // Chain 3 -> 1 -> 2; the header (a donor's) names block 1.
+         t.blocks[2].prev = 0;
+         t.blocks[2].next = 1;
+         t.blocks[0].prev = 3;
+         t.blocks[0].next = 2;
+         t.blocks[1].next = 0;
+         t.firstBlock = 1;
+       });
+     },
+     {6, 7, 8, 1, 2, 3, 4, 5}},
+    {"ChainHeadFoundAmongSeveralCandidates",
+     [] {
+       return With([](TinyTable& t) {
+         // Block 1 starts a chain of one block; 2 -> 3 is longer and wins.
+         t.blocks[0].next = 0;
+         t.blocks[1].prev = 0;
+         t.firstBlock = 0;
+       });
+     },
+     {4, 5, 6, 7, 8, 1, 2, 3}},
+    {"BrokenChainKeepsTheOrderOfItsPieces",
+     [] {
+       TinyTable t;
+       // Chain 1 -> 4 -> 3 -> 2; block 4's header is destroyed.
+       t.addBlock({1});
+       t.addBlock({4});
+       t.addBlock({3});
+       t.addBlock({2});
+       t.blocks[0].next = 4;
+       t.blocks[3] = TinyBlock{{t.record(2, "")}, 0xBEEF, 0xBEEF, 0x7777, {}};
+       t.blocks[2].prev = 4;
+       t.blocks[2].next = 2;
+       t.blocks[1].prev = 3;
+       t.blocks[1].next = 0;
+       return t.bytes();
+     },
+     {1, 3, 4}},
     {"ChainEndsEarlyAndTheRestIsOrphaned",
      [] { return With([](TinyTable& t) { t.blocks[0].next = 0; }); }, kAll},
     {"LastRecordOffsetTooLarge",

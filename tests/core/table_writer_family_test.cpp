@@ -5,7 +5,9 @@
 
 #include <filesystem>
 
+#include "platform/files.h"
 #include "tables/engine/engine_error.h"
+#include "tables/engine/query.h"
 #include "tables/engine/table_writer.h"
 #include "tests/core/writer_fixtures.h"
 
@@ -52,6 +54,18 @@ TEST_F(TableFamilyTest, IndexOfAnotherTableIsRemovedNotTrusted) {
   EXPECT_NE(notes[0].find("removed"), std::string::npos);
 }
 
+TEST_F(TableFamilyTest, DifferentLanguageDriverIsNotedAndTextCopiedUnchanged) {
+  engine::EmptyTable(target_);
+  std::string bytes = ReadFileBytes(target_);
+  bytes[0x6A] = static_cast<char>(0xE3);  // code page 1251 in place of 437
+  bytes[0x6B] = 0x04;
+  WriteFileBytes(target_, bytes);
+  const engine::AppendReport report = engine::AppendAll(target_, SamplePath(kOrders));
+  ASSERT_EQ(report.notes.size(), 2u);
+  EXPECT_NE(report.notes[1].find("code page 437) differs"), std::string::npos) << report.notes[1];
+  EXPECT_EQ(DumpLines(target_), DumpLines(SamplePath(kOrders)));
+}
+
 TEST_F(TableFamilyTest, UnreadableSourceChangesNothing) {
   const std::string before = ReadFileBytes(target_);
   EXPECT_THROW(engine::AppendAll(target_, dir_.file("MISSING.DB")), engine::EngineError);
@@ -59,6 +73,19 @@ TEST_F(TableFamilyTest, UnreadableSourceChangesNothing) {
   EXPECT_THROW(engine::AppendAll(target_, dir_.file("JUNK.DB")), engine::EngineError);
   EXPECT_EQ(ReadFileBytes(target_), before);
   EXPECT_FALSE(Exists("ORDERS.DB.gfnew"));
+}
+
+TEST_F(TableFamilyTest, TableHeldOpenByAnotherIsLeftAlone) {
+  platform::File holder =
+      platform::File::Open(target_, platform::OpenMode::kRead, platform::Sharing::kExclusive);
+  const std::string before = ReadFileBytes(target_);
+  try {
+    engine::EmptyTable(target_);
+    FAIL() << "emptied a table someone holds";
+  } catch (const engine::EngineError& e) {
+    EXPECT_EQ(std::string(e.what()), "File is locked.\r\nTable: " + target_);
+  }
+  EXPECT_EQ(ReadFileBytes(target_), before);
 }
 
 TEST_F(TableFamilyTest, KeyedTableIntoItselfIsAKeyViolationThatLosesNothing) {
@@ -74,6 +101,31 @@ TEST_F(TableFamilyTest, UnkeyedTableIntoItselfDoublesItsRecords) {
   expected.insert(expected.end(), once.begin(), once.end());
   engine::AppendAll(contacts, contacts);
   EXPECT_EQ(DumpLines(contacts), expected);
+}
+
+// The three statements of a repair, through the query object: the result
+// (a copy of the intact table) emptied, filled from the working copy (the
+// intact header grafted onto a damaged file), then opened.
+TEST_F(TableFamilyTest, RepairStatementsThroughTheQueryObject) {
+  std::string damaged = ReadFileBytes(SamplePath(kOrders));
+  std::fill(damaged.begin(), damaged.begin() + 300, '\xEE');
+  const std::string intact = ReadFileBytes(SamplePath(kOrders));
+  const std::string working = dir_.file("Tmp_RESULT.DB");
+  WriteFileBytes(working, intact.substr(0, 300) + damaged.substr(300));
+  const std::string result = dir_.file("RESULT.DB");
+  WriteFileBytes(result, intact);
+
+  engine::Query query;
+  query.setSql("DELETE FROM \"" + result + "\"");
+  query.execSql();
+  query.setSql("INSERT INTO \"" + result + "\" SELECT * FROM \"" + working + "\"");
+  query.execSql();
+  query.setSql("SELECT * FROM \"" + result + "\"");
+  query.open();
+  EXPECT_TRUE(query.active());
+  query.close();
+  EXPECT_EQ(DumpLines(result), DumpLines(SamplePath(kOrders)));
+  EXPECT_EQ(ReadFileBytes(result).substr(0x800), intact.substr(0x800));
 }
 
 }  // namespace

@@ -126,6 +126,60 @@ TEST_F(KeyedTableTest, WithoutAByteOrderOrphansFollowTheChain) {
   EXPECT_EQ(names, (std::vector<std::string>{"beta", "Alpha", "Zeta", "gamma"}));
 }
 
+TEST_F(KeyedTableTest, UnkeyedSourceIsSortedByTheTargetsKey) {
+  const std::string target = OrdersTable("target", Orders({20}));
+  const std::string source = dir_.file("unkeyed.DB");
+  WriteTable(source, SamplePath(kOrders), Orders({30, 10, 40, 15}));
+  std::string bytes = ReadFileBytes(source);
+  bytes[0x04] = 2;  // unkeyed
+  bytes[0x23] = bytes[0x24] = 0;
+  WriteFileBytes(source, bytes);
+  const engine::AppendReport report = engine::AppendAll(target, source);
+  EXPECT_EQ(report.recordsWritten, 4u);
+  EXPECT_EQ(OrderKeys(target), (std::vector<double>{10, 15, 20, 30, 40}));
+
+  const std::string again = OrdersTable("again", {});
+  WriteTable(source, SamplePath(kOrders), Orders({30, 10, 30, 5}));
+  bytes = ReadFileBytes(source);
+  bytes[0x04] = 2;
+  bytes[0x23] = bytes[0x24] = 0;
+  WriteFileBytes(source, bytes);
+  ExpectKeyViolation(again, source);
+  EXPECT_EQ(OrderKeys(again), (std::vector<double>{5, 10, 30}));
+}
+
+TEST_F(KeyedTableTest, WithoutAByteOrderAnOtherwiseCollatedSourceKeepsItsOrder) {
+  engine::TableReader reader(SamplePath(kCountry));
+  const format::Field& key = reader.header().fields[0];
+  Record r = RawRecords(SamplePath(kCountry))[0];
+  auto named = [&](const char* name) {
+    std::fill(r.begin(), r.begin() + static_cast<std::ptrdiff_t>(key.width), 0);
+    std::memcpy(r.data(), name, std::strlen(name));
+    return r;
+  };
+  const std::string source = dir_.file("source.db");
+  WriteTable(source, SamplePath(kCountry), {named("beta"), named("Alpha")});
+  std::string bytes = ReadFileBytes(source);
+  bytes[0x29] = 0x11;  // another language driver's collation
+  WriteFileBytes(source, bytes);
+  const std::string target = dir_.file("target.db");
+  WriteTable(target, SamplePath(kCountry), {});
+  engine::AppendAll(target, source);
+  EXPECT_EQ(RawRecords(target), RawRecords(source));
+
+  bytes[0x04] = 2;  // unkeyed: no order to keep, none this engine could make
+  bytes[0x23] = bytes[0x24] = 0;
+  WriteFileBytes(source, bytes);
+  const std::string before = ReadFileBytes(target);
+  try {
+    engine::AppendAll(target, source);
+    FAIL() << "accepted";
+  } catch (const engine::EngineError& e) {
+    EXPECT_EQ(e.code(), engine::code::kNotSupported);
+  }
+  EXPECT_EQ(ReadFileBytes(target), before);
+}
+
 TEST_F(KeyedTableTest, AutoincrementValuesAreKeptAndTheCounterRaised) {
   const std::string copy = CopyFamily(dir_, kCustomer);
   engine::EmptyTable(copy);

@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
+#include <algorithm>
 #include <map>
 
 #include "platform/faults.h"
 #include "tables/engine/engine_error.h"
 #include "tables/engine/table_family.h"
+#include "tables/format/field_codec.h"
 #include "tables/engine/table_writer.h"
 #include "tests/core/writer_fixtures.h"
 
@@ -100,6 +103,39 @@ TEST_F(WriteSafetyTest, FullDiskSaysSoAndLeavesTheTableAsItWas) {
   }
 }
 
+// Ends the process, as a crash or a power cut would, at the nth write.
+class DieAtNthWrite : public platform::FaultInjector {
+ public:
+  explicit DieAtNthWrite(int n) : n_(n) {}
+  int beforeWrite(const std::string&, std::size_t) override {
+    if (++count_ == n_) std::_Exit(7);
+    return 0;
+  }
+
+ private:
+  int n_;
+  int count_ = 0;
+};
+
+TEST_F(WriteSafetyTest, ProcessDyingMidwayLeavesAValidTable) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  engine::EmptyTable(target_);
+  const auto before = DumpLines(target_);
+  for (int n : {1, 2, 4}) {
+    EXPECT_EXIT(
+        {
+          DieAtNthWrite die(n);
+          platform::ScopedFaultInjector scope(&die);
+          engine::AppendAll(target_, SamplePath(kCustomer));
+        },
+        ::testing::ExitedWithCode(7), "");
+    EXPECT_EQ(DumpLines(target_), before) << "died at write " << n;
+  }
+  engine::AppendAll(target_, SamplePath(kCustomer));
+  EXPECT_EQ(DumpLines(target_), DumpLines(SamplePath(kCustomer)));
+  EXPECT_FALSE(fs::exists(target_ + ".gfnew"));
+}
+
 TEST_F(WriteSafetyTest, StrayFileOfADeadProcessIsReplacedAndRemoved) {
   WriteFileBytes(target_ + ".gfnew", "half a table");
   engine::EmptyTable(target_);
@@ -149,6 +185,39 @@ TEST(BlobCopy, ValuesSurviveIntoABlobFileThatDidNotExist) {
   }
 }
 
+TEST(BlobCopy, ValuesWithoutTheirBlobFileAreCountedMemosKeepTheirLeader) {
+  GOODSFIX_REQUIRE_SAMPLES();
+  const std::string table = "paradoxreader-java/MEMBRE.DB";  // comes without its .MB
+  TempDir dir;
+  const std::string copy = dir.copy(SamplePath(table), "MEMBRE.DB");
+  engine::EmptyTable(copy);
+  const engine::AppendReport report = engine::AppendAll(copy, SamplePath(table));
+  EXPECT_EQ(report.recordsWritten, 6u);
+  const std::vector<Record> before = RawRecords(SamplePath(table));
+  const std::vector<Record> after = RawRecords(copy);
+  engine::TableReader reader(copy);
+  const format::Field& memo = reader.header().fields[52];
+  const format::Field& photo = reader.header().fields[53];
+  ASSERT_EQ(memo.type, format::FieldType::kMemo);
+  ASSERT_EQ(photo.type, format::FieldType::kGraphic);
+  std::uint64_t unreadable = 0;
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    const auto m = format::DecodeBlobDescriptor(format::Bytes(after[i].data() + memo.offset, memo.width));
+    const auto was = format::DecodeBlobDescriptor(format::Bytes(before[i].data() + memo.offset, memo.width));
+    EXPECT_TRUE(std::equal(m.leader.begin(), m.leader.end(), was.leader.begin()));
+    EXPECT_EQ(m.length, std::min<std::uint32_t>(was.length, 1));  // M1: a leader of one byte
+    unreadable += was.length > 1;
+    const auto p = format::DecodeBlobDescriptor(format::Bytes(before[i].data() + photo.offset, photo.width));
+    const format::Bytes now(after[i].data() + photo.offset, photo.width);
+    if (p.length > 0) {
+      EXPECT_TRUE(format::IsAllZero(now));
+      ++unreadable;
+    }
+  }
+  EXPECT_EQ(report.blobsUnreadable, unreadable);
+  EXPECT_GT(unreadable, 0u);
+}
+
 struct BadTarget {
   const char* name;
   std::uint16_t code;
@@ -164,6 +233,10 @@ std::string MakeTarget(const TempDir& dir, const std::string& kind) {
   if (kind == "not a table") WriteFileBytes(path, std::string(3000, 'x'));
   if (kind == "read-only" || kind == "write-protected") CopyFamily(dir, "paradoxdriver/db/ORDERS.DB"),
       fs::rename(dir.file("ORDERS.DB"), path);
+  if (kind == "password-protected") {
+    fs::copy_file(SamplePath("paradoxdriver/encrypt/encrypted.db"), path);
+    fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
+  }
   if (kind == "write-protected") {
     std::string bytes = ReadFileBytes(path);
     bytes[0x38] = 1;
@@ -210,7 +283,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BadTarget{"directory", engine::code::kNoSuchTable, "Table does not exist."},
                       BadTarget{"not a table", engine::code::kHeaderCorrupt, "Corrupt table/index header."},
                       BadTarget{"read-only", engine::code::kTableReadOnly, "Table is read only."},
-                      BadTarget{"write-protected", engine::code::kTableReadOnly, "Table is read only."}),
+                      BadTarget{"write-protected", engine::code::kTableReadOnly, "Table is read only."},
+                      BadTarget{"password-protected", engine::code::kNotSufficientTableRights,
+                                "Insufficient table rights for operation. Password required."}),
     [](const ::testing::TestParamInfo<BadTarget>& param) {
       std::string name = param.param.name;
       for (char& ch : name) {
