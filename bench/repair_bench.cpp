@@ -1,13 +1,20 @@
 // The repair of a 1,000,000-record table against `cp` of the damaged file
 // followed by `sync` of the copy, side by side in one run.
 //
-//   repair_bench [RECORDS] [ROUNDS]
+//   repair_bench [RECORDS] [ROUNDS] [full]
 //
 // Builds a table of RECORDS records (120 bytes each, 2 KB blocks) block by
 // block, damages its first 300 bytes, and times, ROUNDS times each and
-// alternately: the repair (with an older, header-only copy as the intact
-// table) and `cp DAMAGED COPY && sync COPY`. Prints the medians, their ratio
+// alternately: the repair and `cp DAMAGED COPY && sync COPY`. The intact
+// table is an older, empty copy, or with "full" the undamaged table itself. Prints the medians, their ratio
 // and the peak resident memory before and after the repairs.
+#ifdef _WIN32
+#include <cstdio>
+int main() {
+  std::puts("repair_bench compares with cp and sync and runs on POSIX systems only");
+  return 0;
+}
+#else
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -69,12 +76,13 @@ std::string Header(unsigned blocks, unsigned records) {
   return h;
 }
 
-// Writes the table block by block; its first 300 bytes are zeroed.
-void WriteDamagedTable(const std::string& path, unsigned records) {
+// Writes the table block by block; a damaged one has its first 300 bytes
+// zeroed.
+void WriteTable(const std::string& path, unsigned records, bool damaged) {
   const unsigned blocks = (records + kPerBlock - 1) / kPerBlock;
   std::ofstream out(path, std::ios::binary);
   std::string header = Header(blocks, records);
-  std::fill(header.begin(), header.begin() + 300, '\0');
+  if (damaged) std::fill(header.begin(), header.begin() + 300, '\0');
   out.write(header.data(), static_cast<std::streamsize>(header.size()));
   std::string block(kBlockSize, '\0');
   for (unsigned b = 1; b <= blocks; ++b) {
@@ -108,8 +116,13 @@ int main(int argc, char** argv) {
   const std::string dir = goodsfix::platform::MakeTempDirectory("goodsfix-bench-");
   const std::string damaged = dir + "/Goods.db", intact = dir + "/Intact.db";
   const std::string result = dir + "/GoodsRes.db", copy = dir + "/Copy.db";
-  WriteDamagedTable(damaged, records);
-  std::ofstream(intact, std::ios::binary) << Header(0, 0);
+  const bool full_intact = argc > 3 && std::string(argv[3]) == "full";
+  WriteTable(damaged, records, true);
+  if (full_intact) {
+    WriteTable(intact, records, false);
+  } else {
+    std::ofstream(intact, std::ios::binary) << Header(0, 0);
+  }
   const long peak_before = PeakKb();
   std::vector<double> repair_times, copy_times;
   std::string outcome = "completed";
@@ -128,7 +141,8 @@ int main(int argc, char** argv) {
     goodsfix::platform::DeleteFileQuietly(copy);
   }
   const double repair = Median(repair_times), cp_sync = Median(copy_times);
-  std::printf("records %u, damaged file %.1f MB\n", records,
+  std::printf("records %u, intact table %s, damaged file %.1f MB\n", records,
+              full_intact ? "undamaged original" : "older empty copy",
               static_cast<double>(goodsfix::platform::File::Open(damaged, goodsfix::platform::OpenMode::kRead).size()) / 1e6);
   std::printf("repair   %.3f s (median of %d)\ncp+sync  %.3f s\nratio    %.2f (limit 6)\n", repair,
               rounds, cp_sync, repair / cp_sync);
@@ -137,3 +151,5 @@ int main(int argc, char** argv) {
   goodsfix::platform::RemoveTree(dir);
   return 0;
 }
+
+#endif  // _WIN32

@@ -14,13 +14,13 @@
 #include "tables/graft_check.h"
 
 #include <algorithm>
-#include <array>
 #include <optional>
 #include <vector>
 
 #include "platform/files.h"
 #include "tables/error.h"
 #include "tables/format/bytes.h"
+#include "tables/format/field_type.h"
 
 namespace goodsfix {
 
@@ -37,24 +37,6 @@ struct Layout {
   bool hasBlobFields = false;
   bool encrypted = false;  // blocks enciphered: their headers cannot be judged
 };
-
-// The width a field of this type takes in a record; nullopt for an unknown
-// type code.
-std::optional<std::uint32_t> FieldWidth(std::uint8_t type, std::uint8_t size) {
-  switch (type) {
-    case 0x01: case 0x18: return size == 0 ? std::nullopt : std::optional<std::uint32_t>(size);
-    case 0x0C: case 0x0D: case 0x0E: case 0x0F: case 0x10:
-      return size < 10 ? std::nullopt : std::optional<std::uint32_t>(size);
-    case 0x03: return 2;
-    case 0x09: return 1;
-    case 0x02: case 0x04: case 0x14: case 0x16: return 4;
-    case 0x05: case 0x06: case 0x15: return 8;
-    case 0x17: return 17;
-    default: return std::nullopt;
-  }
-}
-
-bool IsBlobType(std::uint8_t type) { return type >= 0x0C && type <= 0x10; }
 
 // The layout the grafted header describes; nullopt when it describes none.
 std::optional<Layout> ParseLayout(Bytes header) {
@@ -77,11 +59,11 @@ std::optional<Layout> ParseLayout(Bytes header) {
   }
   std::uint32_t width_sum = 0;
   for (int i = 0; i < layout.numFields; ++i) {
-    const std::uint8_t type = header[info + 2 * i];
-    const auto width = FieldWidth(type, header[info + 2 * i + 1]);
-    if (!width) return std::nullopt;
-    width_sum += *width;
-    layout.hasBlobFields = layout.hasBlobFields || IsBlobType(type);
+    const auto type = format::FieldTypeFromCode(header[info + 2 * i]);
+    const std::size_t width = type ? format::FieldWidth(*type, header[info + 2 * i + 1]) : 0;
+    if (width == 0) return std::nullopt;
+    width_sum += static_cast<std::uint32_t>(width);
+    layout.hasBlobFields = layout.hasBlobFields || format::IsBlobType(*type);
   }
   if (width_sum != layout.recordSize) return std::nullopt;
   const std::uint32_t key = layout.version >= 5 ? format::DecodeLe32(header, 0x5C)
@@ -103,17 +85,24 @@ bool BlockParses(Bytes block, std::uint64_t number, std::uint64_t blocks, const 
   return add >= 0 && add % record == 0 && add / record < capacity;
 }
 
+// Reads the blocks a run at a time through one buffer: a table of any size
+// needs the same memory, and a large table few reads.
 void ScanBlocks(platform::File& file, std::uint64_t length, const Layout& layout,
                 GraftReport& report) {
   if (length <= layout.headerSize) return;
   const std::uint64_t body = length - layout.headerSize;
   report.blocks = body / layout.blockSize + (body % layout.blockSize >= 6 ? 1 : 0);
-  std::array<std::uint8_t, 6> head{};
-  for (std::uint64_t n = 1; n <= report.blocks; ++n) {
-    const std::uint64_t offset = layout.headerSize + (n - 1) * layout.blockSize;
-    if (file.readAt(offset, head.data(), head.size()) != head.size()) continue;
-    if (BlockParses(Bytes(head.data(), head.size()), n, report.blocks, layout)) {
-      ++report.blocksParsed;
+  const std::uint64_t run = std::max<std::uint64_t>(1, (std::uint64_t{1} << 20) / layout.blockSize);
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(run * layout.blockSize));
+  for (std::uint64_t first = 1; first <= report.blocks; first += run) {
+    const std::uint64_t offset = layout.headerSize + (first - 1) * layout.blockSize;
+    const std::size_t got = file.readAt(offset, buffer.data(), buffer.size());
+    for (std::uint64_t i = 0; i < run && first + i <= report.blocks; ++i) {
+      const std::size_t at = static_cast<std::size_t>(i * layout.blockSize);
+      if (at + 6 > got) break;
+      if (BlockParses(Bytes(buffer.data() + at, 6), first + i, report.blocks, layout)) {
+        ++report.blocksParsed;
+      }
     }
   }
 }

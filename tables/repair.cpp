@@ -91,6 +91,32 @@ void CopyTable(const std::string& from, const std::string& to) {
   }
 }
 
+// The working copy reads its blobs from a copy of the damaged table's blob
+// file under the working name.
+void PrepareWorkingBlobFile(const std::string& damaged, const std::string& working,
+                            FileRemover& remover) {
+  const std::string damaged_blob = FindBlobFile(damaged);
+  const std::string working_blob = BlobFilePath(working);
+  if (!damaged_blob.empty()) {
+    CopyCompanion(damaged_blob, working_blob, remover);
+  } else {
+    // A blob file left from an earlier run is not the damaged table's.
+    platform::DeleteFileQuietly(working_blob);
+  }
+}
+
+// Steps 6 and 7: the old result goes, a copy of the intact table (and of its
+// blob file, for a table with blobs) takes its place.
+void PlaceIntactCopy(const std::string& intact, const std::string& result,
+                     const std::string& result_blob) {
+  ClearResult(result);
+  if (!result_blob.empty()) ClearResult(result_blob);
+  CopyTable(intact, result);
+  if (result_blob.empty()) return;
+  const std::string intact_blob = FindBlobFile(intact);
+  if (!intact_blob.empty()) CopyTable(intact_blob, result_blob);
+}
+
 void RunStatement(const char* prefix, const std::function<void()>& statement) {
   try {
     statement();
@@ -164,25 +190,11 @@ std::string Repair(const std::string& damaged, const std::string& intact,
   const GraftReport graft = CheckWorkingCopy(working);
   std::string result_blob;
   if (graft.hasBlobFields) {
-    const std::string damaged_blob = FindBlobFile(damaged);
-    const std::string working_blob = BlobFilePath(working);
-    if (!damaged_blob.empty()) {
-      CopyCompanion(damaged_blob, working_blob, remover);
-    } else {
-      // A blob file left from an earlier run is not the damaged table's.
-      platform::DeleteFileQuietly(working_blob);
-    }
+    PrepareWorkingBlobFile(damaged, working, remover);
     result_blob = BlobFilePath(result);
   }
 
-  ClearResult(result);
-  if (!result_blob.empty()) ClearResult(result_blob);
-  CopyTable(intact, result);
-  if (!result_blob.empty()) {
-    const std::string intact_blob = FindBlobFile(intact);
-    if (!intact_blob.empty()) CopyTable(intact_blob, result_blob);
-  }
-
+  PlaceIntactCopy(intact, result, result_blob);
   Rebuild(result, working);
   remover.removeAll();
   if (!platform::FileExists(result_blob)) result_blob.clear();

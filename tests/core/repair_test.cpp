@@ -269,6 +269,59 @@ TEST_F(RepairTest, InsertFailureComesBehindItsPrefix) {
   ExpectSourcesUntouched();
 }
 
+// Counts the opens of one file.
+class OpenCounter : public platform::FaultInjector {
+ public:
+  explicit OpenCounter(std::string path) : path_(std::move(path)) {}
+  int beforeOpen(const std::string& path) override {
+    if (path == path_) ++opens_;
+    return 0;
+  }
+  int opens() const { return opens_; }
+
+ private:
+  std::string path_;
+  int opens_ = 0;
+};
+
+// The result does not open: the error comes behind the SELECT prefix. A
+// successful run shows how often the result is opened; the last open is the
+// flush after the check, so failing from the one before it fails the check.
+TEST_F(RepairTest, ResultThatDoesNotOpenComesBehindItsPrefix) {
+  if (!EngineEmptiesTables()) GTEST_SKIP() << "the engine's DELETE FROM (table writer) is not there yet";
+  OpenCounter counter(result_);
+  {
+    platform::ScopedFaultInjector scope(&counter);
+    ASSERT_EQ(RepairError(), "");
+  }
+  std::filesystem::remove(result_);  // so the second run opens it as often
+  FileFaults refuse(result_, EACCES);
+  platform::ScopedFaultInjector scope(&refuse.failOpensFrom(counter.opens() - 1));
+  const std::string message = RepairError();
+  const std::string prefix = "ОШИБКА SQL: SELECT * FROM: ";
+  ASSERT_EQ(message.substr(0, prefix.size()), prefix) << message;
+  EXPECT_GT(message.size(), prefix.size());
+  ExpectNoWorkingFile();
+  ExpectSourcesUntouched();
+}
+
+// Six lines, the result path exactly as given, even a relative one; an old
+// working file is overwritten and removed.
+TEST_F(RepairTest, CompletionMessageNamesTheResultAsGiven) {
+  if (!EngineEmptiesTables()) GTEST_SKIP() << "the engine's DELETE FROM (table writer) is not there yet";
+  WriteFileBytes(working_, "left from an earlier run");
+  InFolder in(dir_.path());
+  EXPECT_EQ(Repair(damaged_, intact_, "GoodsRes.db"),
+            "Восстановление завершено! Создан файл:\r\n"
+            "GoodsRes.db\r\n"
+            "Поместите восстановленный\r\n"
+            "файл в рабочий каталог под именем Goods.db!\r\n"
+            "Удалите из этого каталога старые файлы Goods.px и Goods.val\r\n"
+            "Они будут созданы автоматически при следующем запуске Тарвел");
+  ExpectNoWorkingFile();
+  ExpectSourcesUntouched();
+}
+
 // A table with blob fields: the working copy gets the damaged blob file under
 // its own name, the result the intact one; both sources stay as they were.
 class BlobRepairTest : public RepairTest {
