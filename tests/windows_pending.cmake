@@ -15,8 +15,10 @@ set(_goodsfix_posix_only
   Targets/BadTargetTest.BothStatementsRefuseAndChangeNothing/read_only
   # reads a folder's entries as files, folder included
   Targets/BadTargetTest.BothStatementsRefuseAndChangeNothing/directory
-  # keeps a reader of the table open while writing to it
+  # keeps a reader of the table open while writing to it, or reads a table
+  # while holding it without sharing
   TableWriterRoundTrip.EverySampleComesBackRecordForRecord
+  TableFamilyTest.TableHeldOpenByAnotherIsLeftAlone
   # the writer replaces the table while its own reader of it is still open
   TableFamilyTest.UnkeyedTableIntoItselfDoublesItsRecords
   # a file name with a double quote cannot exist on Windows

@@ -23,7 +23,7 @@ namespace goodsfix::testing {
 namespace {
 
 std::optional<std::string> AnsiName(const fs::path& path) {
-  const std::wstring wide = path.wstring();
+  const std::wstring wide = path.generic_wstring();
   if (wide.empty()) return std::string();
   BOOL lossy = FALSE;
   const int size = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(),
