@@ -41,5 +41,9 @@ fi
 cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
   -DGOODSFIX_LINUX_PXTOOL="$root/build/pxtool" >/dev/null
-cmake --build build-win
+# The build's own lines only when it fails.
+if ! cmake --build build-win >build-win/build.log 2>&1; then
+  cat build-win/build.log >&2
+  exit 1
+fi
 ctest --test-dir build-win --output-on-failure -j2
