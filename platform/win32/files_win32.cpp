@@ -295,6 +295,17 @@ bool SameIdentity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFO
          a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
 }
 
+// An ANSI name as the system reads it; empty when it cannot.
+std::wstring Wide(const std::string& text) {
+  if (text.empty()) return {};
+  const int size = ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                                         nullptr, 0);
+  if (size <= 0) return {};
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+  return wide;
+}
+
 // Two files still to be created are one when they have the same name, in
 // the file system's sense of letter case, in the same folder.
 bool SameFolderAndName(const std::string& a, const std::string& b) {
@@ -307,10 +318,10 @@ bool SameFolderAndName(const std::string& a, const std::string& b) {
   }
   const std::size_t sa = fa.find_last_of('\\'), sb = fb.find_last_of('\\');
   if (sa == std::string::npos || sb == std::string::npos) return false;
-  const std::string na = fa.substr(sa + 1), nb = fb.substr(sb + 1);
+  const std::wstring na = Wide(fa.substr(sa + 1)), nb = Wide(fb.substr(sb + 1));
   if (na.empty() || nb.empty() ||
-      ::CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, na.data(), static_cast<int>(na.size()),
-                       nb.data(), static_cast<int>(nb.size())) != CSTR_EQUAL) {
+      ::CompareStringOrdinal(na.data(), static_cast<int>(na.size()), nb.data(),
+                             static_cast<int>(nb.size()), TRUE) != CSTR_EQUAL) {
     return false;
   }
   BY_HANDLE_FILE_INFORMATION ia{}, ib{};

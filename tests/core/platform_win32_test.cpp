@@ -177,6 +177,9 @@ TEST(PlatformWin32Test, CyrillicFileNamesInTheAnsiCodePage) {
   CopyFile(path, folder + "\\copy.db");
   EXPECT_EQ(ReadFileBytes(folder + "\\copy.db"), "data");
   EXPECT_EQ(AbsolutePath(path), path);
+  // "Ч.db" and "ч.DB", neither of which exists yet.
+  EXPECT_TRUE(SameFile(folder + "\\\xD7.db", folder + "\\\xF7.DB"));
+  EXPECT_FALSE(SameFile(folder + "\\\xD7.db", folder + "\\\xD8.db"));
   DeleteFile(path);
   EXPECT_FALSE(FileExists(path));
 }
