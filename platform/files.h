@@ -99,7 +99,9 @@ bool DeleteFileQuietly(const std::string& path) noexcept;
 void CopyFile(const std::string& from, const std::string& to);
 void RenameFile(const std::string& from, const std::string& to);
 // The absolute form of path: a relative path completed against the current
-// directory. No other normalisation.
+// directory. No other normalisation on POSIX; on Windows it is the system's
+// own completion, which also writes every "/" as "\\" and resolves "." and
+// "..".
 std::string AbsolutePath(const std::string& path);
 // True when both strings name one file: equal byte for byte, or resolved by
 // the file system to the same file (a relative and an absolute form, a

@@ -6,7 +6,8 @@ SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 PACKAGES="cmake ninja-build g++ pkg-config googletest libgtest-dev
   qt6-base-dev qt6-translations-l10n fonts-dejavu-core fonts-liberation
-  pxlib-dev"
+  pxlib-dev
+  g++-mingw-w64-x86-64-posix wine64 locales"
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

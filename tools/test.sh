@@ -1,8 +1,49 @@
 #!/bin/sh
-# Builds goodsfix into build/ and runs every test.
+# Builds goodsfix into build/ and runs every test; then, where MinGW-w64 and
+# Wine are installed, builds the core and pxtool for Windows into build-win/
+# and runs their tests under Wine (tools/wine.sh; its prefix lives in
+# build-win/wineprefix).
 set -eu
 cd "$(dirname "$0")/.."
+root="$(pwd)"
+wine="$root/tools/wine.sh"
+windows=yes
+if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null || [ ! -x /usr/lib/wine/wine64 ]; then
+  windows=no
+fi
+
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build
+if [ "$windows" = yes ]; then
+  # One warm Wine server for every Windows program below (the Linux suite
+  # compares our profile files with Wine's): without it each program pays
+  # the start-up, and a half-started server can hang ctest.
+  export WINEPREFIX="$root/build-win/wineprefix"
+  mkdir -p build-win
+  trap '"$wine" wineserver -k 2>/dev/null || true' EXIT
+  "$wine" wineboot --init >/dev/null 2>&1
+  "$wine" wineserver -w
+  "$wine" wineserver -p
+  "$wine" cmd /c exit
+  # Without the Russian locale the code page 1251 tests would only skip.
+  if [ ! -d build-win/locale/ru_RU.UTF-8 ]; then
+    echo "test.sh: could not compile the ru_RU.UTF-8 locale for Wine (package locales)" >&2
+    exit 1
+  fi
+fi
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j2
+
+if [ "$windows" = no ]; then
+  echo "test.sh: MinGW-w64 or Wine missing; the Windows build was not tested" >&2
+  exit 0
+fi
+cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
+  -DGOODSFIX_LINUX_PXTOOL="$root/build/pxtool" >/dev/null
+# The build's own lines only when it fails.
+if ! cmake --build build-win >build-win/build.log 2>&1; then
+  cat build-win/build.log >&2
+  exit 1
+fi
+ctest --test-dir build-win --output-on-failure -j2

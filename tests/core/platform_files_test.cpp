@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <filesystem>
 
 #include "platform/faults.h"
@@ -8,8 +7,13 @@
 #include "tests/support/samples.h"
 #include "tests/support/temp_dir.h"
 
+#include "tests/support/system_errors.h"
+
 namespace goodsfix::platform {
 namespace {
+
+using goodsfix::testing::kDiskFull;
+using goodsfix::testing::kNoSuchFile;
 
 using goodsfix::testing::ReadFileBytes;
 using goodsfix::testing::TempDir;
@@ -31,6 +35,7 @@ TEST(PlatformFilesTest, CreateOfAHeldFileDoesNotTruncateIt) {
   WriteFileBytes(path, "keep me");
   File holder = File::Open(path, OpenMode::kRead, Sharing::kExclusive);
   EXPECT_THROW(File::Open(path, OpenMode::kCreate, Sharing::kExclusive), SystemError);
+  holder.close();  // Windows lets nobody read a file held without sharing
   EXPECT_EQ(ReadFileBytes(path), "keep me");
 }
 
@@ -44,25 +49,27 @@ TEST(PlatformFilesTest, FileExistsExcludesDirectoriesAndEmptyPath) {
 }
 
 TEST(PlatformFilesTest, SystemErrorTextIsTrimmedOfFullStopsAndBlanks) {
-  const std::string text = SystemErrorText(ENOENT);
+  const std::string text = SystemErrorText(kNoSuchFile);
   ASSERT_FALSE(text.empty());
   EXPECT_NE(text.back(), '.');
   EXPECT_GT(static_cast<unsigned char>(text.back()), 32);
   EXPECT_EQ(SystemErrorText(0), "");
 }
 
+#ifndef _WIN32
 TEST(PlatformFilesTest, AbsolutePathCompletesRelativeAgainstCurrentDirectory) {
   const std::string cwd = std::filesystem::current_path().string();
   EXPECT_EQ(AbsolutePath("x/y.db"), cwd + "/x/y.db");
   EXPECT_EQ(AbsolutePath("/abs/y.db"), "/abs/y.db");
 }
+#endif
 
 TEST(PlatformFilesTest, SameFileByBytesByInodeAndNotForDifferentFiles) {
   TempDir dir;
   WriteFileBytes(dir.file("a.db"), "1");
   WriteFileBytes(dir.file("b.db"), "1");
   EXPECT_TRUE(SameFile(dir.file("a.db"), dir.file("a.db")));
-  EXPECT_TRUE(SameFile(dir.file("a.db"), dir.path() + "/./a.db"));
+  EXPECT_TRUE(SameFile(dir.file("a.db"), dir.file(".") + "/a.db"));
   EXPECT_FALSE(SameFile(dir.file("a.db"), dir.file("b.db")));
   EXPECT_FALSE(SameFile(dir.file("a.db"), dir.file("missing.db")));
   EXPECT_TRUE(SameFile("nowhere.db", "nowhere.db"));
@@ -71,7 +78,7 @@ TEST(PlatformFilesTest, SameFileByBytesByInodeAndNotForDifferentFiles) {
 TEST(PlatformFilesTest, InjectedWriteFaultSurfacesAsSystemError) {
   struct FailSecondWrite : FaultInjector {
     int writes = 0;
-    int beforeWrite(const std::string&, std::size_t) override { return ++writes == 2 ? ENOSPC : 0; }
+    int beforeWrite(const std::string&, std::size_t) override { return ++writes == 2 ? kDiskFull : 0; }
   } injector;
   ScopedFaultInjector scope(&injector);
   TempDir dir;

@@ -5,11 +5,39 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <optional>
 #include <stdexcept>
+
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#endif
 
 namespace fs = std::filesystem;
 
 namespace goodsfix::testing {
+
+#ifdef _WIN32
+namespace {
+
+std::optional<std::string> AnsiName(const fs::path& path) {
+  const std::wstring wide = path.generic_wstring();
+  if (wide.empty()) return std::string();
+  BOOL lossy = FALSE;
+  const int size = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(),
+                                         static_cast<int>(wide.size()), nullptr, 0, nullptr,
+                                         &lossy);
+  if (size <= 0 || lossy) return std::nullopt;
+  std::string ansi(static_cast<std::size_t>(size), '\0');
+  ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
+                        ansi.data(), size, nullptr, nullptr);
+  return ansi;
+}
+
+}  // namespace
+#endif
 
 std::string SamplesDir() {
   const char* env = std::getenv("GOODSFIX_SAMPLES");
@@ -26,7 +54,15 @@ std::vector<std::string> SampleTables() {
     if (!entry.is_regular_file()) continue;
     std::string ext = entry.path().extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (ext == ".db") tables.push_back(fs::relative(entry.path(), root).string());
+    if (ext != ".db") continue;
+#ifdef _WIN32
+    // Paths are ANSI strings here: a name the code page cannot spell cannot
+    // be opened by the program either.
+    const std::optional<std::string> name = AnsiName(fs::relative(entry.path(), root));
+    if (name) tables.push_back(*name);
+#else
+    tables.push_back(fs::relative(entry.path(), root).string());
+#endif
   }
   std::sort(tables.begin(), tables.end());
   return tables;

@@ -11,7 +11,9 @@ namespace goodsfix::testing {
 std::string SamplesDir();
 
 // Every table (*.db, any letter case) below the samples folder, sorted, as
-// paths relative to it.
+// paths relative to it with "/" between folders. On Windows the names are in
+// the ANSI code page, and a table whose name the code page cannot spell is
+// left out.
 std::vector<std::string> SampleTables();
 
 // Reads a whole file; throws on failure. For small test files only.

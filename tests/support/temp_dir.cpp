@@ -12,7 +12,13 @@ TempDir::TempDir() : path_(platform::MakeTempDirectory("goodsfix-test-")) {}
 
 TempDir::~TempDir() { platform::RemoveTree(path_); }
 
-std::string TempDir::file(const std::string& name) const { return path_ + "/" + name; }
+std::string TempDir::file(const std::string& name) const {
+#ifdef _WIN32
+  return path_ + "\\" + name;
+#else
+  return path_ + "/" + name;
+#endif
+}
 
 std::string TempDir::copy(const std::string& from, const std::string& name) const {
   const std::string to = file(name);

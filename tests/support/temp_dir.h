@@ -13,7 +13,7 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   const std::string& path() const { return path_; }
-  // path() + "/" + name
+  // path(), the system's folder separator, name
   std::string file(const std::string& name) const;
   // Copies a file into the folder under name; returns the new path.
   std::string copy(const std::string& from, const std::string& name) const;

@@ -1,0 +1,390 @@
+// Win32 implementation of the platform file layer.
+//
+// Paths are ANSI strings and go to the ...A functions unchanged, so the
+// system converts them with the ANSI code page. Exclusive opens are opens
+// with no sharing at all: a second open of the file, by anyone, fails with
+// ERROR_SHARING_VIOLATION until the holder closes it. SystemError codes are
+// GetLastError() values.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+// <windows.h> maps these names onto DeleteFileA/W and CopyFileA/W.
+#undef DeleteFile
+#undef CopyFile
+
+#include <atomic>
+#include <cstdio>
+#include <vector>
+
+#include "platform/faults.h"
+#include "platform/files.h"
+
+namespace goodsfix::platform {
+
+namespace {
+
+int InjectedOpenFault(const std::string& path) {
+  FaultInjector* injector = CurrentFaultInjector();
+  return injector ? injector->beforeOpen(path) : 0;
+}
+
+int InjectedWriteFault(const std::string& path, std::size_t bytes) {
+  FaultInjector* injector = CurrentFaultInjector();
+  return injector ? injector->beforeWrite(path, bytes) : 0;
+}
+
+int LastError() { return static_cast<int>(::GetLastError()); }
+
+// ReadFile and WriteFile take at most a DWORD per call.
+DWORD Chunk(std::size_t n) {
+  constexpr std::size_t kMax = 1u << 30;
+  return static_cast<DWORD>(n < kMax ? n : kMax);
+}
+
+std::uint64_t Position(HANDLE handle, const std::string& path) {
+  LARGE_INTEGER zero{}, position{};
+  if (!::SetFilePointerEx(handle, zero, &position, FILE_CURRENT)) {
+    throw SystemError(LastError(), "seek", path);
+  }
+  return static_cast<std::uint64_t>(position.QuadPart);
+}
+
+void MoveTo(HANDLE handle, std::uint64_t offset, const std::string& path) {
+  LARGE_INTEGER target{};
+  target.QuadPart = static_cast<LONGLONG>(offset);
+  if (!::SetFilePointerEx(handle, target, nullptr, FILE_BEGIN)) {
+    throw SystemError(LastError(), "seek", path);
+  }
+}
+
+}  // namespace
+
+std::string SystemErrorText(int code) {
+  if (code == 0) return {};
+  char buffer[1024];
+  const DWORD length = ::FormatMessageA(
+      FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+      static_cast<DWORD>(code), 0, buffer, sizeof buffer, nullptr);
+  std::string result(buffer, length);
+  while (!result.empty() &&
+         (static_cast<unsigned char>(result.back()) <= 32 || result.back() == '.')) {
+    result.pop_back();
+  }
+  return result;
+}
+
+bool SystemError::diskFull() const {
+  return code_ == ERROR_DISK_FULL || code_ == ERROR_HANDLE_DISK_FULL;
+}
+
+File File::Open(const std::string& path, OpenMode mode, Sharing sharing) {
+  if (int fault = InjectedOpenFault(path)) throw SystemError(fault, "open", path);
+  DWORD access = GENERIC_READ;
+  DWORD disposition = OPEN_EXISTING;
+  if (mode != OpenMode::kRead) access |= GENERIC_WRITE;
+  // The system refuses an open that conflicts with a holder's sharing before
+  // it truncates, so a held file is never emptied here.
+  if (mode == OpenMode::kCreate) disposition = CREATE_ALWAYS;
+  const DWORD share = sharing == Sharing::kExclusive
+                          ? 0
+                          : FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  File file;
+  file.path_ = path;
+  HANDLE handle = ::CreateFileA(path.c_str(), access, share, nullptr, disposition,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) throw SystemError(LastError(), "open", path);
+  file.handle_ = handle;
+  return file;
+}
+
+File::File(File&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) {
+  other.handle_ = nullptr;
+}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    if (handle_) ::CloseHandle(handle_);
+    handle_ = other.handle_;
+    path_ = std::move(other.path_);
+    other.handle_ = nullptr;
+  }
+  return *this;
+}
+
+File::~File() {
+  if (handle_) ::CloseHandle(handle_);
+}
+
+bool File::isOpen() const { return handle_ != nullptr; }
+
+std::size_t File::read(void* buffer, std::size_t n) {
+  auto* out = static_cast<char*>(buffer);
+  std::size_t done = 0;
+  while (done < n) {
+    DWORD got = 0;
+    if (!::ReadFile(handle_, out + done, Chunk(n - done), &got, nullptr)) {
+      throw SystemError(LastError(), "read", path_);
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+std::size_t File::readAt(std::uint64_t offset, void* buffer, std::size_t n) {
+  const std::uint64_t position = Position(handle_, path_);
+  MoveTo(handle_, offset, path_);
+  std::size_t done = 0;
+  try {
+    done = read(buffer, n);
+  } catch (...) {
+    MoveTo(handle_, position, path_);
+    throw;
+  }
+  MoveTo(handle_, position, path_);
+  return done;
+}
+
+void File::write(const void* buffer, std::size_t n) {
+  if (int fault = InjectedWriteFault(path_, n)) throw SystemError(fault, "write", path_);
+  const auto* in = static_cast<const char*>(buffer);
+  std::size_t done = 0;
+  while (done < n) {
+    DWORD put = 0;
+    if (!::WriteFile(handle_, in + done, Chunk(n - done), &put, nullptr)) {
+      throw SystemError(LastError(), "write", path_);
+    }
+    if (put == 0) throw SystemError(ERROR_DISK_FULL, "write", path_);
+    done += put;
+  }
+}
+
+void File::writeAt(std::uint64_t offset, const void* buffer, std::size_t n) {
+  if (int fault = InjectedWriteFault(path_, n)) throw SystemError(fault, "write", path_);
+  const std::uint64_t position = Position(handle_, path_);
+  MoveTo(handle_, offset, path_);
+  const auto* in = static_cast<const char*>(buffer);
+  std::size_t done = 0;
+  while (done < n) {
+    DWORD put = 0;
+    const BOOL ok = ::WriteFile(handle_, in + done, Chunk(n - done), &put, nullptr);
+    if (!ok || put == 0) {
+      const int error = ok ? ERROR_DISK_FULL : LastError();
+      MoveTo(handle_, position, path_);
+      throw SystemError(error, "write", path_);
+    }
+    done += put;
+  }
+  MoveTo(handle_, position, path_);
+}
+
+void File::seek(std::uint64_t offset) { MoveTo(handle_, offset, path_); }
+
+std::uint64_t File::size() const {
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(handle_, &size)) throw SystemError(LastError(), "stat", path_);
+  return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+void File::truncate(std::uint64_t length) {
+  const std::uint64_t position = Position(handle_, path_);
+  MoveTo(handle_, length, path_);
+  const bool ok = ::SetEndOfFile(handle_);
+  const int error = LastError();
+  MoveTo(handle_, position, path_);
+  if (!ok) throw SystemError(error, "truncate", path_);
+}
+
+void File::sync() {
+  if (!::FlushFileBuffers(handle_)) throw SystemError(LastError(), "sync", path_);
+}
+
+void File::close() {
+  if (!handle_) return;
+  HANDLE handle = handle_;
+  handle_ = nullptr;
+  if (!::CloseHandle(handle)) throw SystemError(LastError(), "close", path_);
+}
+
+bool FileExists(const std::string& path) {
+  if (path.empty()) return false;
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool PathExists(const std::string& path) {
+  return !path.empty() && ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool IsDirectory(const std::string& path) {
+  if (path.empty()) return false;
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+void DeleteFile(const std::string& path) {
+  if (int fault = InjectedOpenFault(path)) throw SystemError(fault, "delete", path);
+  if (!::DeleteFileA(path.c_str())) throw SystemError(LastError(), "delete", path);
+}
+
+bool DeleteFileQuietly(const std::string& path) noexcept {
+  return !path.empty() && ::DeleteFileA(path.c_str());
+}
+
+void CopyFile(const std::string& from, const std::string& to) {
+  if (CurrentFaultInjector()) {
+    // Through File, so that a test's injected open and write faults apply
+    // exactly as they do on every other system.
+    File source = File::Open(from, OpenMode::kRead);
+    File target = File::Open(to, OpenMode::kCreate);
+    std::vector<char> buffer(1 << 20);
+    while (std::size_t got = source.read(buffer.data(), buffer.size())) {
+      target.write(buffer.data(), got);
+    }
+    target.close();
+    return;
+  }
+  if (!::CopyFileA(from.c_str(), to.c_str(), FALSE)) throw SystemError(LastError(), "copy", from);
+  // The system copies the attributes too; a copy of a read-only table must
+  // still be a file we can write, as a copy is everywhere else.
+  const DWORD attributes = ::GetFileAttributesA(to.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
+      !::SetFileAttributesA(to.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY})) {
+    throw SystemError(LastError(), "copy", to);
+  }
+}
+
+void RenameFile(const std::string& from, const std::string& to) {
+  if (!::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    throw SystemError(LastError(), "rename", from);
+  }
+}
+
+std::string AbsolutePath(const std::string& path) {
+  const std::string input = path.empty() ? "." : path;
+  std::vector<char> buffer(MAX_PATH);
+  for (;;) {
+    const DWORD length = ::GetFullPathNameA(input.c_str(), static_cast<DWORD>(buffer.size()),
+                                            buffer.data(), nullptr);
+    if (length == 0) throw SystemError(LastError(), "absolute path", path);
+    if (length < buffer.size()) return std::string(buffer.data(), length);
+    buffer.resize(length + 1);
+  }
+}
+
+namespace {
+
+bool FileIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION* info) {
+  // No access rights asked for: only the identity is read, and a file held
+  // open without sharing can still be compared.
+  HANDLE handle = ::CreateFileA(path.c_str(), 0,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const bool ok = ::GetFileInformationByHandle(handle, info);
+  ::CloseHandle(handle);
+  return ok;
+}
+
+bool SameIdentity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+         a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+}
+
+// An ANSI name as the system reads it; empty when it cannot.
+std::wstring Wide(const std::string& text) {
+  if (text.empty()) return {};
+  const int size = ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                                         nullptr, 0);
+  if (size <= 0) return {};
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+  return wide;
+}
+
+// Two files still to be created are one when they have the same name, in
+// the file system's sense of letter case, in the same folder.
+bool SameFolderAndName(const std::string& a, const std::string& b) {
+  std::string fa, fb;
+  try {
+    fa = AbsolutePath(a);
+    fb = AbsolutePath(b);
+  } catch (const SystemError&) {
+    return false;
+  }
+  const std::size_t sa = fa.find_last_of('\\'), sb = fb.find_last_of('\\');
+  if (sa == std::string::npos || sb == std::string::npos) return false;
+  const std::wstring na = Wide(fa.substr(sa + 1)), nb = Wide(fb.substr(sb + 1));
+  if (na.empty() || nb.empty() ||
+      ::CompareStringOrdinal(na.data(), static_cast<int>(na.size()), nb.data(),
+                             static_cast<int>(nb.size()), TRUE) != CSTR_EQUAL) {
+    return false;
+  }
+  BY_HANDLE_FILE_INFORMATION ia{}, ib{};
+  return FileIdentity(fa.substr(0, sa + 1), &ia) && FileIdentity(fb.substr(0, sb + 1), &ib) &&
+         SameIdentity(ia, ib);
+}
+
+}  // namespace
+
+bool SameFile(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  BY_HANDLE_FILE_INFORMATION ia{}, ib{};
+  const bool knownA = FileIdentity(a, &ia);
+  const bool knownB = FileIdentity(b, &ib);
+  if (knownA && knownB) return SameIdentity(ia, ib);
+  if (knownA || knownB) return false;
+  return SameFolderAndName(a, b);
+}
+
+// The file system keeps its own directory entries consistent; there is
+// nothing to flush.
+void SyncDirectory(const std::string&) {}
+
+std::string MakeTempDirectory(const std::string& prefix) {
+  char base[MAX_PATH + 1];
+  const DWORD length = ::GetTempPathA(sizeof base, base);
+  if (length == 0 || length > MAX_PATH) throw SystemError(LastError(), "temp path", prefix);
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    const unsigned long long stamp = (static_cast<unsigned long long>(::GetCurrentProcessId())
+                                      << 32) ^ ::GetTickCount64() ^ (counter++ * 2654435761u);
+    char name[32];
+    std::snprintf(name, sizeof name, "%012llx", stamp & 0xFFFFFFFFFFFFull);
+    const std::string path = std::string(base, length) + prefix + name;
+    if (::CreateDirectoryA(path.c_str(), nullptr)) return path;
+    if (::GetLastError() != ERROR_ALREADY_EXISTS) {
+      throw SystemError(LastError(), "create folder", path);
+    }
+  }
+  throw SystemError(ERROR_ALREADY_EXISTS, "create folder", std::string(base, length) + prefix);
+}
+
+void RemoveTree(const std::string& path) noexcept {
+  if (path.empty()) return;
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return;
+  if (attributes & FILE_ATTRIBUTE_READONLY) {
+    ::SetFileAttributesA(path.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
+  }
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    ::DeleteFileA(path.c_str());
+    return;
+  }
+  WIN32_FIND_DATAA entry;
+  HANDLE search = ::FindFirstFileA((path + "\\*").c_str(), &entry);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      const std::string name = entry.cFileName;
+      if (name != "." && name != "..") RemoveTree(path + "\\" + name);
+    } while (::FindNextFileA(search, &entry));
+    ::FindClose(search);
+  }
+  ::RemoveDirectoryA(path.c_str());
+}
+
+}  // namespace goodsfix::platform

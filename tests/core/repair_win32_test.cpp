@@ -1,0 +1,134 @@
+// The repair where only Windows decides: files held without sharing, names
+// that differ only in letter case, and paths in code page 1251.
+#ifdef _WIN32
+
+#include <gtest/gtest.h>
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#undef DeleteFile
+#undef CopyFile
+
+#include "platform/files.h"
+#include "tables/error.h"
+#include "tables/repair.h"
+#include "tables/working_copy.h"
+#include "tests/core/repair_fixture.h"
+#include "tests/support/samples.h"
+#include "tests/support/temp_dir.h"
+
+namespace goodsfix {
+namespace {
+
+using platform::File;
+using platform::FileExists;
+using platform::OpenMode;
+using platform::Sharing;
+using testing::ReadFileBytes;
+using testing::TempDir;
+using testing::WriteFileBytes;
+
+std::string RepairError(const std::string& damaged, const std::string& intact,
+                        const std::string& result) {
+  try {
+    Repair(damaged, intact, result);
+  } catch (const Error& e) {
+    return e.what();
+  }
+  return "no error";
+}
+
+TEST(RepairWin32Test, SamePathAsDamagedAndIntactFailsOnTheSharingViolation) {
+  TempDir dir;
+  const std::string table = dir.file("Goods.db");
+  const std::string result = dir.file("GoodsRes.db");
+  WriteFileBytes(table, testing::MakeTable(testing::TableShape{}));
+  const std::string before = ReadFileBytes(table);
+
+  EXPECT_EQ(RepairError(table, table, result),
+            "Cannot open file \"" + table + "\". " +
+                platform::SystemErrorText(ERROR_SHARING_VIOLATION));
+  EXPECT_FALSE(platform::SystemErrorText(ERROR_SHARING_VIOLATION).empty());
+  EXPECT_FALSE(FileExists(result));
+  EXPECT_FALSE(FileExists(WorkingPath(result)));
+  // The damaged file was closed again, and only read.
+  EXPECT_NO_THROW(File::Open(table, OpenMode::kRead, Sharing::kExclusive));
+  EXPECT_EQ(ReadFileBytes(table), before);
+}
+
+TEST(RepairWin32Test, ResultDifferingOnlyInLetterCaseIsRefusedByTheNameCheck) {
+  TempDir dir;
+  const std::string damaged = dir.file("Goods.db");
+  const std::string intact = dir.file("Office.db");
+  WriteFileBytes(damaged, testing::MakeTable(testing::TableShape{}));
+  WriteFileBytes(intact, testing::MakeTable(testing::TableShape{}));
+  const testing::FileSnapshot before = testing::FileSnapshot::Of(intact);
+  const char kNotUnique[] = "Задано неуникальное имя восстановленного файла!";
+
+  for (const std::string& result :
+       {dir.file("OFFICE.DB"), dir.file("office.db"), dir.file("GOODS.db")}) {
+    EXPECT_EQ(RepairError(damaged, intact, result), kNotUnique) << result;
+    EXPECT_FALSE(FileExists(WorkingPath(result))) << result;
+  }
+  EXPECT_TRUE(testing::FileSnapshot::Of(intact) == before);
+  EXPECT_EQ(testing::FolderListing(dir.path()),
+            (std::vector<std::string>{"Goods.db", "Office.db"}));
+}
+
+// The files in a folder, counted through the ANSI functions (the C++ file
+// system library would read the 1251 name as UTF-8).
+int FilesIn(const std::string& folder) {
+  WIN32_FIND_DATAA entry;
+  HANDLE search = ::FindFirstFileA((folder + "\\*").c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return -1;
+  int files = 0;
+  do {
+    if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++files;
+  } while (::FindNextFileA(search, &entry));
+  ::FindClose(search);
+  return files;
+}
+
+// "Товары" and "Восстановление" in code page 1251.
+const char kGoodsFolder[] = "\xD2\xEE\xE2\xE0\xF0\xFB";
+const char kResultName[] = "\xC2\xEE\xF1\xF1\xF2\xE0\xED\xEE\xE2\xEB\xE5\xED\xE8\xE5.db";
+
+TEST(RepairWin32Test, CyrillicPathsGoThroughTheWholeRepair) {
+  GOODSFIX_REQUIRE_SAMPLES();
+  if (::GetACP() != 1251) {
+    GTEST_SKIP() << "ANSI code page is " << ::GetACP()
+                 << ", not 1251: run under tools/wine.sh, which sets up the Russian locale";
+  }
+  TempDir dir;
+  const std::string folder = dir.file(kGoodsFolder);
+  ASSERT_TRUE(::CreateDirectoryA(folder.c_str(), nullptr));
+  const std::string intact =
+      dir.copy(testing::SamplesDir() + "\\delphi-db-samples\\country.db", "intact.db");
+  const std::string damaged = folder + "\\Goods.db";
+  std::string bytes = ReadFileBytes(intact);
+  bytes.replace(0, 300, std::string(300, '\x5A'));
+  WriteFileBytes(damaged, bytes);
+  const std::string result = folder + "\\" + kResultName;
+
+  std::string message;
+  try {
+    message = Repair(damaged, intact, result);
+  } catch (const Error& e) {
+    FAIL() << e.what();
+  }
+  EXPECT_EQ(message.rfind("Восстановление завершено! Создан файл:\r\n" + result + "\r\n", 0), 0u)
+      << message;
+  EXPECT_TRUE(FileExists(result));
+  EXPECT_FALSE(FileExists(WorkingPath(result)));
+  EXPECT_EQ(FilesIn(folder), 2);  // the damaged table and the result
+}
+
+}  // namespace
+}  // namespace goodsfix
+
+#endif  // _WIN32

@@ -1,0 +1,40 @@
+# Read by ctest in the Windows build, after the tests are discovered.
+# Tests of the core whose expectations still hold on POSIX only: ctest lists
+# them as "Not Run (Disabled)" instead of running them under Wine. Each line
+# says what ties the test to POSIX; tests/support/system_errors.h has the
+# portable error codes. Remove a name as soon as its test is portable (a name
+# that no longer exists is ignored).
+set(_goodsfix_posix_only
+  # expects the blob file's spelling on disk; a case-blind file system finds
+  # the preferred spelling first, which names the same file
+  WorkingCopyTest.FindsTheBlobFileInAnyCommonCase
+  BlobReaderTest.FindsTheBlobFileInEitherLetterCase
+  # injects errno values (EIO, ENOSPC, EACCES) where Windows codes are due
+  WriteSafetyTest.FailedWriteAnywhereLeavesTheTableAsItWas
+  WriteSafetyTest.FullDiskSaysSoAndLeavesTheTableAsItWas
+  Targets/BadTargetTest.BothStatementsRefuseAndChangeNothing/read_only
+  # reads a folder's entries as files, folder included
+  Targets/BadTargetTest.BothStatementsRefuseAndChangeNothing/directory
+  # keeps a reader of the table open while writing to it, or reads a table
+  # while holding it without sharing
+  TableWriterRoundTrip.EverySampleComesBackRecordForRecord
+  TableFamilyTest.TableHeldOpenByAnotherIsLeftAlone
+  # the writer replaces the table while its own reader of it is still open
+  TableFamilyTest.UnkeyedTableIntoItselfDoublesItsRecords
+  # a file name with a double quote cannot exist on Windows
+  TableTestTest.QuoteInAnExistingPathIsRefusedBeforeAnyStatement
+  # makes a second name differing in letter case, which a case-blind file
+  # system already resolves to the first
+  RepairTest.ResultNamingASourceIsRefusedBeforeAnythingIsOpened
+  # expects EWOULDBLOCK and ENOENT texts, "/" kept in absolute paths, or
+  # reads a file while it is held without sharing
+  RepairTest.DamagedAndIntactAreNotComparedButCannotBothBeHeld
+  RepairTest.OpenFailuresNameTheAbsolutePathAndCreateNothing
+  RepairTest.WorkingFileHeldByAnotherIsNeitherEmptiedNorRemoved
+  BlobRepairTest.HeldDamagedBlobFileCannotBeOpened
+  # builds the expected result path with "/" after a folder named with "\"
+  RepairSamplesTest.CompletionMessageNamesTheResultAndItsBlobFile
+)
+foreach(_test IN LISTS _goodsfix_posix_only)
+  set_tests_properties("${_test}" PROPERTIES DISABLED TRUE)
+endforeach()

@@ -1,0 +1,33 @@
+#!/bin/sh
+# Runs a program of the Windows build under Wine, headless and quiet:
+#   tools/wine.sh PROGRAM.exe [ARGS]     tools/wine.sh wineserver [ARGS]
+# The Wine prefix is $WINEPREFIX, else build-win/wineprefix beside this
+# script's checkout (created on first use). Programs run in the Russian
+# locale, so Wine's ANSI code page is 1251 as on the users' machines; the
+# locale is compiled once into a folder beside the prefix.
+set -eu
+WINE_DIR=/usr/lib/wine
+if [ -z "${WINEPREFIX:-}" ]; then
+  WINEPREFIX="$(cd "$(dirname "$0")/.." && pwd)/build-win/wineprefix"
+fi
+export WINEPREFIX
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+locale_dir="$(dirname "$WINEPREFIX")/locale"
+if [ ! -d "$locale_dir/ru_RU.UTF-8" ]; then
+  # Built aside and moved into place, so programs started side by side never
+  # see half a locale.
+  mkdir -p "$locale_dir"
+  if localedef -i ru_RU -f UTF-8 "$locale_dir/.ru_RU.$$" >/dev/null 2>&1; then
+    mv "$locale_dir/.ru_RU.$$" "$locale_dir/ru_RU.UTF-8" 2>/dev/null || rm -rf "$locale_dir/.ru_RU.$$"
+  fi
+fi
+if [ -d "$locale_dir/ru_RU.UTF-8" ]; then
+  export LOCPATH="$locale_dir" LC_ALL=ru_RU.UTF-8
+fi
+if [ "${1:-}" = wineserver ]; then
+  shift
+  exec "$WINE_DIR/wineserver" "$@"
+fi
+exec "$WINE_DIR/wine64" "$@"
