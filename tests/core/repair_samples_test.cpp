@@ -207,8 +207,12 @@ TEST(RepairSamplesTest, MissingDamagedBlobFileIsReportedInTheMessage) {
   const std::string intact = dir.copy(sample, "Intact.db");
   dir.copy(FindBlobFile(sample), "Intact.mb");
   const std::string message = Repair(damaged, intact, dir.file("GoodsRes.db"));
-  EXPECT_EQ(message.rfind(Expected(dir.path(), true) + "\r\nВНИМАНИЕ! Не удалось прочитать значений "
-                          "полей Memo/Graphic: ", 0), 0u) << message;
+  EXPECT_EQ(message.rfind("Восстановление завершено! Создан файл:\r\n", 0), 0u) << message;
+  const std::string warning =
+      "\r\nОни будут созданы автоматически при следующем запуске Тарвел\r\n"
+      "ВНИМАНИЕ! Не удалось прочитать значений полей Memo/Graphic: ";
+  ASSERT_NE(message.find(warning), std::string::npos) << message;
+  EXPECT_GT(std::stoul(message.substr(message.find(warning) + warning.size())), 0u) << message;
   EXPECT_EQ(ReadRecords(dir.file("GoodsRes.db")).size(), ReadRecords(sample).size());
 }
 
