@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -111,6 +112,7 @@ std::unique_ptr<QMessageBox> MakeErrorBox(const std::string& message) {
   box->setTextFormat(Qt::PlainText);
   box->button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
   box->setEscapeButton(QMessageBox::Ok);
+  if (auto* buttons = box->findChild<QDialogButtonBox*>()) buttons->setCenterButtons(true);
   return box;
 }
 

@@ -38,7 +38,8 @@ class FormTest : public ::testing::Test {
   void SetUp() override {
     BlinkCount = 0;
     SetMessageBoxHook([this](const ShownBox& box) { boxes.push_back(box); });
-    form = std::make_unique<TForm1>("goodsfix_gui_tests.INI");
+    // A settings file of the test's own, so no test restores another's.
+    form = std::make_unique<TForm1>(settingsDir.file("goodsfix.INI"));
     form->repair = [this](const std::string& damaged, const std::string& intact,
                           const std::string& result) {
       repairs.push_back({damaged, intact, result});
@@ -59,6 +60,7 @@ class FormTest : public ::testing::Test {
     return texts;
   }
 
+  TempDir settingsDir;
   std::unique_ptr<TForm1> form;
   std::vector<ShownBox> boxes;
   std::vector<Paths> repairs;
@@ -201,6 +203,9 @@ TEST_F(FormTest, TabAndShiftTabCycleThroughTheStatedOrder) {
   for (std::size_t i = 1; i <= order.size(); ++i) {
     PressKey(Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), order[i % order.size()]) << "tab " << i;
+    if (auto* field = qobject_cast<QLineEdit*>(order[i % order.size()])) {
+      EXPECT_EQ(field->selectedText(), field->text()) << "entered by keyboard: all selected";
+    }
   }
   for (std::size_t i = order.size(); i-- > 0;) {
     PressKey(Qt::Key_Backtab, Qt::ShiftModifier);
@@ -267,6 +272,9 @@ TEST_F(FormTest, ControlsSitWhereTheLayoutPutsThem) {
     if (auto* b = qobject_cast<QPushButton*>(w)) text = b->text();
     if (auto* e = qobject_cast<QLineEdit*>(w)) text = e->text();
     EXPECT_EQ(text, QString::fromUtf8(c.text)) << c.name;
+    if (qobject_cast<QLabel*>(w)) {
+      EXPECT_LE(w->fontMetrics().horizontalAdvance(text), c.rect.width()) << c.name << " not cut";
+    }
     EXPECT_TRUE(QFontMetrics(w->font()).inFontUcs4(U'Ж')) << c.name << " draws Cyrillic";
   }
   EXPECT_EQ(form->font().pixelSize(), 13);

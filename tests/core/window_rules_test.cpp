@@ -1,12 +1,11 @@
-// The window's rules, without a window: the path field's value, the names
-// taken from the program file, the error box's full stop, the blinker's
-// ticks, scaling and centring.
+// The window's rules, without Qt: the path field's value, the settings
+// file's name, the error box's full stop, the blinker's ticks, scaling and
+// centring.
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
-#include "app/app_title.h"
 #include "app/rules/blinker.h"
 #include "app/rules/error_text.h"
 #include "app/rules/file_name.h"
@@ -111,22 +110,6 @@ TEST(ProgramNamesTest, SettingsFileNameReplacesTheExtension) {
       {"goodsfix", "goodsfix.INI"},
   };
   for (const auto& c : cases) EXPECT_EQ(IniFileName(c.program), c.ini) << c.program;
-}
-
-TEST(ProgramNamesTest, ApplicationTitle) {
-  const struct {
-    const char* program;
-    const char* title;
-  } cases[] = {
-      {"/usr/bin/goodsfix", "Goodsfix"},
-      {"D:\\Tools\\ABCTool.EXE", "Abctool"},
-      {"/opt/x/GOODS.FIX.exe", "Goods"},
-      {"/opt/x/ФИКС", "Фикс"},
-      {"/opt/x/.hidden", ""},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(ApplicationTitleFromPath(QString::fromUtf8(c.program)), QString::fromUtf8(c.title))
-        << c.program;
 }
 
 TEST(ErrorTextTest, FullStopOnlyAfterBytesAboveTheFullStop) {
