@@ -30,4 +30,11 @@ if [ "${1:-}" = wineserver ]; then
   shift
   exec "$WINE_DIR/wineserver" "$@"
 fi
+# A server that outlives each program by half a minute: programs started one
+# after another (a ctest run) then never meet a server that is shutting down.
+# Returns at once when a server is already running. Not for wineboot, after
+# which test.sh waits for the server to end.
+if [ "${1:-}" != wineboot ]; then
+  "$WINE_DIR/wineserver" -p30 2>/dev/null || true
+fi
 exec "$WINE_DIR/wine64" "$@"
