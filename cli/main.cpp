@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "platform/console.h"
 #include "tables/engine/query.h"
 
 namespace {
@@ -36,6 +37,7 @@ int UsageError(const std::string& message) {
 
 int main(int argc, char** argv) {
   using namespace goodsfix::cli;
+  goodsfix::platform::UseSystemCodePageForConsole();
   if (argc < 2) {
     std::cerr << kUsage;
     return kExitUsage;

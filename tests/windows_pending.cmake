@@ -17,10 +17,7 @@ set(_goodsfix_posix_only
   Targets/BadTargetTest.BothStatementsRefuseAndChangeNothing/directory
   # keeps a reader of the table open while writing to it, or reads a table
   # while holding it without sharing
-  TableWriterRoundTrip.EverySampleComesBackRecordForRecord
   TableFamilyTest.TableHeldOpenByAnotherIsLeftAlone
-  # the writer replaces the table while its own reader of it is still open
-  TableFamilyTest.UnkeyedTableIntoItselfDoublesItsRecords
   # a file name with a double quote cannot exist on Windows
   TableTestTest.QuoteInAnExistingPathIsRefusedBeforeAnyStatement
   # makes a second name differing in letter case, which a case-blind file
@@ -32,8 +29,6 @@ set(_goodsfix_posix_only
   RepairTest.OpenFailuresNameTheAbsolutePathAndCreateNothing
   RepairTest.WorkingFileHeldByAnotherIsNeitherEmptiedNorRemoved
   BlobRepairTest.HeldDamagedBlobFileCannotBeOpened
-  # builds the expected result path with "/" after a folder named with "\"
-  RepairSamplesTest.CompletionMessageNamesTheResultAndItsBlobFile
 )
 foreach(_test IN LISTS _goodsfix_posix_only)
   set_tests_properties("${_test}" PROPERTIES DISABLED TRUE)

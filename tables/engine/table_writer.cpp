@@ -9,6 +9,8 @@
 // statement runs.
 #include "tables/engine/table_writer.h"
 
+#include <optional>
+
 #include "tables/engine/append_order.h"
 #include "tables/engine/engine_error.h"
 #include "tables/engine/table_builder.h"
@@ -75,23 +77,28 @@ std::vector<std::string> EmptyTable(const std::string& path) {
 
 AppendReport AppendAll(const std::string& targetPath, const std::string& sourcePath) {
   const WriteTarget target = OpenWriteTarget(targetPath);
-  TableReader source(sourcePath);
-  RequireSameStructure(target.header, source.header(), targetPath);
+  // The source is closed before the new files replace the target: Windows
+  // refuses to replace a file that is still open, which the source is when
+  // a table is inserted into itself.
+  std::optional<TableReader> source(std::in_place, sourcePath);
+  const fmt::TableHeader sourceHeader = source->header();
+  RequireSameStructure(target.header, sourceHeader, targetPath);
   AppendReport report;
   bool violated = false;
   Guarded(targetPath, [&] {
     TableBuilder builder(target);
     AppendCounts counts;
     try {
-      AddRecords(target, source, builder, &counts);
+      AddRecords(target, *source, builder, &counts);
     } catch (const KeyViolationStop&) {
       violated = true;
     }
+    source.reset();
     report.recordsWritten = counts.written;
     report.staleCopiesSkipped = counts.staleSkipped;
     report.blobsUnreadable = builder.blobsUnreadable();
     report.notes = builder.commit();
-    NoteLanguageDifference(target.header, source.header(), &report.notes);
+    NoteLanguageDifference(target.header, sourceHeader, &report.notes);
     return 0;
   });
   if (violated) throw EngineError(code::kKeyViolation, {TableContext(targetPath)});

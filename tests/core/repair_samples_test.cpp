@@ -147,10 +147,10 @@ Outcome RepairCopy(const std::string& sample, Damage damage, const std::string& 
   return outcome;
 }
 
-std::string Expected(const std::string& result_dir, bool blobs) {
-  std::string text = "Восстановление завершено! Создан файл:\r\n" + result_dir + "/GoodsRes.db\r\n"
+std::string Expected(const TempDir& dir, bool blobs) {
+  std::string text = "Восстановление завершено! Создан файл:\r\n" + dir.file("GoodsRes.db") + "\r\n"
                      "Поместите восстановленный\r\nфайл в рабочий каталог под именем Goods.db!\r\n";
-  if (blobs) text += "Файл " + result_dir + "/GoodsRes.mb переименуйте вместе с ним в Goods.MB!\r\n";
+  if (blobs) text += "Файл " + dir.file("GoodsRes.mb") + " переименуйте вместе с ним в Goods.MB!\r\n";
   return text + "Удалите из этого каталога старые файлы Goods.px и Goods.val\r\n"
                 "Они будут созданы автоматически при следующем запуске Тарвел";
 }
@@ -190,7 +190,7 @@ TEST(RepairSamplesTest, CompletionMessageNamesTheResultAndItsBlobFile) {
       dir.copy(blob, "Intact.mb");
     }
     const std::string message = Repair(damaged, intact, dir.file("GoodsRes.db"));
-    EXPECT_EQ(message, Expected(dir.path(), !FindBlobFile(sample).empty())) << name;
+    EXPECT_EQ(message, Expected(dir, !FindBlobFile(sample).empty())) << name;
   }
 }
 

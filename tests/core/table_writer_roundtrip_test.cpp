@@ -77,9 +77,11 @@ TEST(TableWriterRoundTrip, EverySampleComesBackRecordForRecord) {
     TempDir dir;
     const std::string copy = CopyFamily(dir, relative);
     engine::EmptyTable(copy);
-    engine::TableReader emptied(copy);
-    EXPECT_EQ(std::filesystem::file_size(copy), emptied.header().headerSize);
-    EXPECT_EQ(emptied.header().numRecords, 0u);
+    {
+      engine::TableReader emptied(copy);  // closed before the table is replaced
+      EXPECT_EQ(std::filesystem::file_size(copy), emptied.header().headerSize);
+      EXPECT_EQ(emptied.header().numRecords, 0u);
+    }
 
     const engine::AppendReport report = engine::AppendAll(copy, original);
     EXPECT_EQ(report.recordsWritten + report.staleCopiesSkipped, expected.size());
