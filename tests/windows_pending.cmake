@@ -9,9 +9,7 @@ set(_goodsfix_posix_only
   # the preferred spelling first, which names the same file
   WorkingCopyTest.FindsTheBlobFileInAnyCommonCase
   BlobReaderTest.FindsTheBlobFileInEitherLetterCase
-  # injects errno values (EIO, ENOSPC, EACCES) where Windows codes are due
-  WriteSafetyTest.FailedWriteAnywhereLeavesTheTableAsItWas
-  WriteSafetyTest.FullDiskSaysSoAndLeavesTheTableAsItWas
+  # read-only through POSIX permission bits, which Windows does not have
   Targets/BadTargetTest.BothStatementsRefuseAndChangeNothing/read_only
   # reads a folder's entries as files, folder included
   Targets/BadTargetTest.BothStatementsRefuseAndChangeNothing/directory

@@ -4,7 +4,6 @@
 // table and blob values copied into a .MB that did not exist.
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include "tables/format/field_codec.h"
 #include "tables/engine/table_writer.h"
 #include "tests/core/writer_fixtures.h"
+#include "tests/support/system_errors.h"
 
 namespace goodsfix::testing {
 namespace {
@@ -28,6 +28,7 @@ constexpr char kCustomer[] = "paradoxdriver/db/CUSTOMER.DB";  // keyed, .PX, mem
 std::map<std::string, std::string> Snapshot(const TempDir& dir) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::directory_iterator(dir.path())) {
+    if (!entry.is_regular_file()) continue;
     files[entry.path().filename().string()] = ReadFileBytes(entry.path().string());
   }
   return files;
@@ -79,11 +80,11 @@ int FailEveryWriteInTurn(const TempDir& dir, const std::string& target, int erro
 }
 
 TEST_F(WriteSafetyTest, FailedWriteAnywhereLeavesTheTableAsItWas) {
-  const int deleteWrites = FailEveryWriteInTurn(dir_, target_, EIO, engine::code::kWriteError,
+  const int deleteWrites = FailEveryWriteInTurn(dir_, target_, kIoError, engine::code::kWriteError,
                                                 [&] { engine::EmptyTable(target_); });
   EXPECT_GE(deleteWrites, 3);  // .DB, .PX, .MB
   const int insertWrites =
-      FailEveryWriteInTurn(dir_, target_, EIO, engine::code::kWriteError,
+      FailEveryWriteInTurn(dir_, target_, kIoError, engine::code::kWriteError,
                            [&] { engine::AppendAll(target_, SamplePath(kCustomer)); });
   EXPECT_GE(insertWrites, 3);
   EXPECT_EQ(DumpLines(target_), DumpLines(SamplePath(kCustomer)));
@@ -91,9 +92,9 @@ TEST_F(WriteSafetyTest, FailedWriteAnywhereLeavesTheTableAsItWas) {
 
 TEST_F(WriteSafetyTest, FullDiskSaysSoAndLeavesTheTableAsItWas) {
   engine::EmptyTable(target_);
-  FailEveryWriteInTurn(dir_, target_, ENOSPC, engine::code::kNoDiskSpace,
+  FailEveryWriteInTurn(dir_, target_, kDiskFull, engine::code::kNoDiskSpace,
                        [&] { engine::AppendAll(target_, SamplePath(kCustomer)); });
-  FailNthWrite injector(2, ENOSPC);
+  FailNthWrite injector(2, kDiskFull);
   platform::ScopedFaultInjector scope(&injector);
   try {
     engine::AppendAll(target_, SamplePath(kCustomer));
@@ -248,7 +249,7 @@ std::string MakeTarget(const TempDir& dir, const std::string& kind) {
 class DenyOpen : public platform::FaultInjector {
  public:
   explicit DenyOpen(std::string path) : path_(std::move(path)) {}
-  int beforeOpen(const std::string& path) override { return path == path_ ? EACCES : 0; }
+  int beforeOpen(const std::string& path) override { return path == path_ ? kAccessDenied : 0; }
 
  private:
   std::string path_;
