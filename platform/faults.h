@@ -29,6 +29,12 @@ class FaultInjector {
 void SetFaultInjector(FaultInjector* injector);
 FaultInjector* CurrentFaultInjector();
 
+// What the current injector says of an open (or delete) of path, or of a
+// write of bytes to it: 0 to go ahead, else the system error code to fail
+// with. 0 when no injector is installed.
+int InjectedOpenFault(const std::string& path);
+int InjectedWriteFault(const std::string& path, std::size_t bytes);
+
 // Installs an injector for the lifetime of this object.
 class ScopedFaultInjector {
  public:

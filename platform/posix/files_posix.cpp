@@ -19,20 +19,6 @@
 
 namespace goodsfix::platform {
 
-namespace {
-
-int InjectedOpenFault(const std::string& path) {
-  FaultInjector* injector = CurrentFaultInjector();
-  return injector ? injector->beforeOpen(path) : 0;
-}
-
-int InjectedWriteFault(const std::string& path, std::size_t bytes) {
-  FaultInjector* injector = CurrentFaultInjector();
-  return injector ? injector->beforeWrite(path, bytes) : 0;
-}
-
-}  // namespace
-
 std::string SystemErrorText(int code) {
   if (code == 0) return {};
   char buffer[512];

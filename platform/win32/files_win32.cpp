@@ -27,16 +27,6 @@ namespace goodsfix::platform {
 
 namespace {
 
-int InjectedOpenFault(const std::string& path) {
-  FaultInjector* injector = CurrentFaultInjector();
-  return injector ? injector->beforeOpen(path) : 0;
-}
-
-int InjectedWriteFault(const std::string& path, std::size_t bytes) {
-  FaultInjector* injector = CurrentFaultInjector();
-  return injector ? injector->beforeWrite(path, bytes) : 0;
-}
-
 int LastError() { return static_cast<int>(::GetLastError()); }
 
 // ReadFile and WriteFile take at most a DWORD per call.
