@@ -21,11 +21,7 @@ set(_goodsfix_posix_only
   # makes a second name differing in letter case, which a case-blind file
   # system already resolves to the first
   RepairTest.ResultNamingASourceIsRefusedBeforeAnythingIsOpened
-  # expects EWOULDBLOCK and ENOENT texts, "/" kept in absolute paths, or
   # reads a file while it is held without sharing
-  RepairTest.DamagedAndIntactAreNotComparedButCannotBothBeHeld
-  RepairTest.OpenFailuresNameTheAbsolutePathAndCreateNothing
-  RepairTest.WorkingFileHeldByAnotherIsNeitherEmptiedNorRemoved
   BlobRepairTest.HeldDamagedBlobFileCannotBeOpened
 )
 foreach(_test IN LISTS _goodsfix_posix_only)

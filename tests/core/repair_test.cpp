@@ -3,7 +3,6 @@
 // before the old result is cleared.
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <filesystem>
 
 #include "platform/faults.h"
@@ -15,6 +14,7 @@
 #include "tables/repair.h"
 #include "tables/working_copy.h"
 #include "tests/core/repair_fixture.h"
+#include "tests/support/system_errors.h"
 #include "tests/support/temp_dir.h"
 
 namespace goodsfix {
@@ -139,7 +139,7 @@ TEST_F(RepairTest, ResultNamingASourceIsRefusedBeforeAnythingIsOpened) {
 TEST_F(RepairTest, DamagedAndIntactAreNotComparedButCannotBothBeHeld) {
   InFolder in(dir_.path());
   EXPECT_EQ(RepairError("Goods.db", "Goods.db", result_),
-            "Cannot open file \"" + damaged_ + "\". " + platform::SystemErrorText(EWOULDBLOCK));
+            "Cannot open file \"" + damaged_ + "\". " + platform::SystemErrorText(testing::kHeldByAnother));
   // The damaged file was closed again.
   EXPECT_NO_THROW(platform::File::Open(damaged_, platform::OpenMode::kRead,
                                        platform::Sharing::kExclusive));
@@ -160,7 +160,7 @@ TEST_F(RepairTest, QuoteInAnyPathIsRefusedNamingThePath) {
 }
 
 TEST_F(RepairTest, OpenFailuresNameTheAbsolutePathAndCreateNothing) {
-  const std::string no_such = platform::SystemErrorText(ENOENT);
+  const std::string no_such = platform::SystemErrorText(testing::kNoSuchFile);
   const auto listing = FolderListing(dir_.path());
   InFolder in(dir_.path());
   EXPECT_EQ(RepairError("Missing.db", intact_, result_),
@@ -168,7 +168,8 @@ TEST_F(RepairTest, OpenFailuresNameTheAbsolutePathAndCreateNothing) {
   EXPECT_EQ(RepairError(damaged_, "Missing.db", result_),
             "Cannot open file \"" + dir_.file("Missing.db") + "\". " + no_such);
   EXPECT_EQ(RepairError(damaged_, intact_, "nowhere/R.db"),
-            "Cannot create file \"" + dir_.file("nowhere/Tmp_R.db") + "\". " + no_such);
+            "Cannot create file \"" + platform::AbsolutePath("nowhere/Tmp_R.db") + "\". " +
+                platform::SystemErrorText(testing::kNoSuchFolder));
   EXPECT_EQ(FolderListing(dir_.path()), listing);
   ExpectSourcesUntouched();
 }
@@ -178,7 +179,8 @@ TEST_F(RepairTest, WorkingFileHeldByAnotherIsNeitherEmptiedNorRemoved) {
   platform::File holder =
       platform::File::Open(working_, platform::OpenMode::kRead, platform::Sharing::kExclusive);
   EXPECT_EQ(RepairError(), "Cannot create file \"" + working_ + "\". " +
-                               platform::SystemErrorText(EWOULDBLOCK));
+                               platform::SystemErrorText(testing::kHeldByAnother));
+  holder.close();
   EXPECT_EQ(ReadFileBytes(working_), "someone else's");
 }
 
@@ -205,10 +207,10 @@ TEST_F(RepairTest, FailuresBeforeTheResultStepLeaveAnOldResult) {
     ExpectNoWorkingFile();
   }
   {
-    FileFaults refuse(result_, EACCES);
+    FileFaults refuse(result_, testing::kAccessDenied);
     platform::ScopedFaultInjector scope(&refuse.failOpensFrom(1));
     EXPECT_EQ(RepairError(), "ОШИБКА удаления старого файла \"" + result_ + "\": " +
-                                 platform::SystemErrorText(EACCES));
+                                 platform::SystemErrorText(testing::kAccessDenied));
     ExpectNoWorkingFile();
   }
   EXPECT_EQ(ReadFileBytes(result_), "old result");
@@ -229,7 +231,7 @@ TEST_F(RepairTest, FailedCopyLeavesTheResultPathEmpty) {
 // The engine cannot open the fresh result: the error comes behind the
 // statement's prefix, and the result stays a plain copy of the intact table.
 TEST_F(RepairTest, EngineFailureComesBehindItsPrefix) {
-  FileFaults refuse(result_, EACCES);
+  FileFaults refuse(result_, testing::kAccessDenied);
   platform::ScopedFaultInjector scope(&refuse.failOpensFrom(2));  // the copy's open passes
   const std::string message = RepairError();
   const std::string prefix = "ОШИБКА SQL: DELETE FROM: ";
@@ -258,7 +260,7 @@ bool EngineEmptiesTables() {
 // INSERT prefix, and the working file is still removed.
 TEST_F(RepairTest, InsertFailureComesBehindItsPrefix) {
   if (!EngineEmptiesTables()) GTEST_SKIP() << "the engine's DELETE FROM (table writer) is not there yet";
-  FileFaults refuse(working_, EACCES);
+  FileFaults refuse(working_, testing::kAccessDenied);
   // The working copy's creation and its check pass; the engine's opens fail.
   platform::ScopedFaultInjector scope(&refuse.failOpensFrom(3));
   const std::string message = RepairError();
@@ -295,7 +297,7 @@ TEST_F(RepairTest, ResultThatDoesNotOpenComesBehindItsPrefix) {
     ASSERT_EQ(RepairError(), "");
   }
   std::filesystem::remove(result_);  // so the second run opens it as often
-  FileFaults refuse(result_, EACCES);
+  FileFaults refuse(result_, testing::kAccessDenied);
   platform::ScopedFaultInjector scope(&refuse.failOpensFrom(counter.opens() - 1));
   const std::string message = RepairError();
   const std::string prefix = "ОШИБКА SQL: SELECT * FROM: ";
@@ -356,7 +358,7 @@ class BlobRepairTest : public RepairTest {
 
 TEST_F(BlobRepairTest, ResultGetsTheIntactBlobFileAndTheWorkingOneGoes) {
   WriteFileBytes(dir_.file("GoodsRes.mb"), "old blobs");
-  FileFaults refuse(result_, EACCES);
+  FileFaults refuse(result_, testing::kAccessDenied);
   platform::ScopedFaultInjector scope(&refuse.failOpensFrom(2));
   EXPECT_EQ(RepairError().rfind("ОШИБКА SQL: DELETE FROM: ", 0), 0u);
   EXPECT_EQ(ReadFileBytes(dir_.file("GoodsRes.mb")), std::string(4096, 'i'));
@@ -369,7 +371,7 @@ TEST_F(BlobRepairTest, HeldDamagedBlobFileCannotBeOpened) {
   platform::File holder = platform::File::Open(damaged_blob_, platform::OpenMode::kRead,
                                                platform::Sharing::kExclusive);
   EXPECT_EQ(RepairError(), "Cannot open file \"" + damaged_blob_ + "\". " +
-                               platform::SystemErrorText(EWOULDBLOCK));
+                               platform::SystemErrorText(testing::kHeldByAnother));
   EXPECT_FALSE(platform::PathExists(result_));
   ExpectNoWorkingFile();
   ExpectBlobSourcesUntouched();
