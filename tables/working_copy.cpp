@@ -11,6 +11,8 @@
 
 #include "platform/files.h"
 #include "tables/error.h"
+#include "tables/engine/blob_reader.h"
+#include "tables/engine/table_family.h"
 
 namespace goodsfix {
 
@@ -102,24 +104,9 @@ std::string WorkingPath(const std::string& result) {
   return FolderPart(result) + "Tmp_" + NamePart(result);
 }
 
-std::string BlobFilePath(const std::string& table) {
-  const std::string name = NamePart(table);
-  const std::size_t dot = name.find_last_of('.');
-  if (dot == std::string::npos) return table + ".MB";
-  const std::string stem = table.substr(0, FolderPart(table).size() + dot);
-  const bool lower = dot + 1 < name.size() && name[dot + 1] >= 'a' && name[dot + 1] <= 'z';
-  return stem + (lower ? ".mb" : ".MB");
-}
+std::string BlobFilePath(const std::string& table) { return engine::CompanionPath(table, ".MB"); }
 
-std::string FindBlobFile(const std::string& table) {
-  const std::string preferred = BlobFilePath(table);
-  if (platform::FileExists(preferred)) return preferred;
-  const std::string stem = preferred.substr(0, preferred.size() - 3);
-  for (const char* extension : {".MB", ".mb", ".Mb", ".mB"}) {
-    if (platform::FileExists(stem + extension)) return stem + extension;
-  }
-  return {};
-}
+std::string FindBlobFile(const std::string& table) { return engine::FindBlobFile(table); }
 
 FileRemover::~FileRemover() { removeAll(); }
 

@@ -27,7 +27,8 @@ std::string WorkingPath(const std::string& result);
 
 // The blob file a table at path gets: the same name with the extension
 // ".MB", in the letter case of the table's own extension (".db" gives
-// ".mb"). A table without an extension gets ".MB" appended.
+// ".mb"), as the engine names it. A table without an extension gets ".MB"
+// appended.
 std::string BlobFilePath(const std::string& table);
 // The existing blob file of the table at path in any common letter case
 // (".MB", ".mb", ".Mb", ".mB"); empty when there is none.

@@ -5,10 +5,6 @@
 # portable error codes. Remove a name as soon as its test is portable (a name
 # that no longer exists is ignored).
 set(_goodsfix_posix_only
-  # expects the blob file's spelling on disk; a case-blind file system finds
-  # the preferred spelling first, which names the same file
-  WorkingCopyTest.FindsTheBlobFileInAnyCommonCase
-  BlobReaderTest.FindsTheBlobFileInEitherLetterCase
   # read-only through POSIX permission bits, which Windows does not have
   Targets/BadTargetTest.BothStatementsRefuseAndChangeNothing/read_only
   # reads a folder's entries as files, folder included

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "tables/engine/table_family.h"
 #include "tables/format/blob_file.h"
 
 namespace goodsfix::engine {
@@ -26,14 +27,10 @@ bool HasGraphicPrefix(const std::vector<std::uint8_t>& data) {
 }  // namespace
 
 std::string FindBlobFile(const std::string& tablePath) {
-  const auto dot = tablePath.find_last_of('.');
-  const auto slash = tablePath.find_last_of("/\\");
-  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-  const std::string base = hasExtension ? tablePath.substr(0, dot) : tablePath;
-  const bool lower = hasExtension && dot + 1 < tablePath.size() && tablePath[dot + 1] == 'd';
-  const char* lowerFirst[] = {".mb", ".MB", ".Mb", ".mB"};
-  const char* upperFirst[] = {".MB", ".mb", ".Mb", ".mB"};
-  for (const char* extension : lower ? lowerFirst : upperFirst) {
+  const std::string preferred = CompanionPath(tablePath, ".MB");
+  if (platform::FileExists(preferred)) return preferred;
+  const std::string base = preferred.substr(0, preferred.size() - 3);
+  for (const char* extension : {".MB", ".mb", ".Mb", ".mB"}) {
     if (platform::FileExists(base + extension)) return base + extension;
   }
   return {};

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "platform/files.h"
+#include "tables/engine/blob_reader.h"
 
 namespace goodsfix::engine {
 
@@ -71,7 +72,7 @@ TableFamily FindFamily(const std::string& path) {
   TableFamily family;
   family.table = path;
   family.primaryIndex = Existing(path, ".PX");
-  family.blobFile = Existing(path, ".MB");
+  family.blobFile = FindBlobFile(path);
   AddSecondaryIndexes(path, &family.secondaryIndexes);
   return family;
 }

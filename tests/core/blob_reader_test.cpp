@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/files.h"
+
 #include "tables/engine/record_text.h"
 #include "tables/engine/table_reader.h"
 #include "tests/core/tiny_table.h"
@@ -107,7 +109,8 @@ TEST(BlobReaderTest, FindsTheBlobFileInEitherLetterCase) {
   testing::TempDir dir;
   testing::WriteFileBytes(dir.file("A.DB"), "");
   testing::WriteFileBytes(dir.file("A.mb"), "");
-  EXPECT_EQ(FindBlobFile(dir.file("A.DB")), dir.file("A.mb"));
+  // A file system that ignores letter case finds it under any spelling.
+  EXPECT_TRUE(platform::SameFile(FindBlobFile(dir.file("A.DB")), dir.file("A.mb")));
   EXPECT_EQ(FindBlobFile(dir.file("B.db")), "");
 }
 

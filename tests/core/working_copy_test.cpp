@@ -33,7 +33,9 @@ TEST(WorkingCopyTest, PathsBesideTheResult) {
       {"/db/GoodsRes.db", "/db/Tmp_GoodsRes.db", "/db/GoodsRes.mb"},
       {"GoodsRes.DB", "Tmp_GoodsRes.DB", "GoodsRes.MB"},
       {"a/b.c/Goods", "a/b.c/Tmp_Goods", "a/b.c/Goods.MB"},
-      {"rel/x.Db", "rel/Tmp_x.Db", "rel/x.MB"},
+      // As the engine names the companion it writes: any lower-case letter
+      // in the extension gives ".mb".
+      {"rel/x.Db", "rel/Tmp_x.Db", "rel/x.mb"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(WorkingPath(c.result), c.working) << c.result;
@@ -44,7 +46,8 @@ TEST(WorkingCopyTest, PathsBesideTheResult) {
 TEST(WorkingCopyTest, FindsTheBlobFileInAnyCommonCase) {
   TempDir dir;
   WriteFileBytes(dir.file("t.MB"), "");
-  EXPECT_EQ(FindBlobFile(dir.file("t.db")), dir.file("t.MB"));
+  // A file system that ignores letter case finds it under any spelling.
+  EXPECT_TRUE(platform::SameFile(FindBlobFile(dir.file("t.db")), dir.file("t.MB")));
   EXPECT_EQ(FindBlobFile(dir.file("u.db")), "");
 }
 
