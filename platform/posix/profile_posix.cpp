@@ -100,7 +100,7 @@ std::string CreateTempBeside(const std::string& path, mode_t mode, bool keepMode
 }
 
 void ReplaceText(const std::string& path, const std::string& text) {
-  if (int fault = InjectedOpenFault(path)) throw SystemError(fault, "open", path);
+  Checkpoint(step::kOpen, path);
   struct stat st{};
   const bool exists = ::stat(path.c_str(), &st) == 0;
   if (exists && (S_ISDIR(st.st_mode) || ::access(path.c_str(), W_OK) != 0)) {

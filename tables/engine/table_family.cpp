@@ -51,18 +51,22 @@ std::string Existing(const std::string& path, const std::string& ext) {
   return {};
 }
 
-void AddSecondaryIndexes(const std::string& path, std::vector<std::string>* found) {
+// The extensions of the secondary indexes: .Xnn and .Ynn (nn hexadecimal),
+// .XGn and .YGn.
+std::vector<std::string> SecondaryExtensions() {
   const char* hex = "0123456789ABCDEF";
+  std::vector<std::string> extensions;
   for (const char* kind : {".X", ".Y"}) {
-    for (int n = 0; n < 256; ++n) {
-      const std::string ext = std::string(kind) + hex[n / 16] + hex[n % 16];
-      std::string file = Existing(path, ext);
-      if (!file.empty()) found->push_back(std::move(file));
-    }
-    for (int n = 0; n < 16; ++n) {
-      std::string file = Existing(path, std::string(kind) + "G" + hex[n]);
-      if (!file.empty()) found->push_back(std::move(file));
-    }
+    for (int n = 0; n < 256; ++n) extensions.push_back(std::string(kind) + hex[n / 16] + hex[n % 16]);
+    for (int n = 0; n < 16; ++n) extensions.push_back(std::string(kind) + "G" + hex[n]);
+  }
+  return extensions;
+}
+
+void AddSecondaryIndexes(const std::string& path, std::vector<std::string>* found) {
+  for (const std::string& ext : SecondaryExtensions()) {
+    std::string file = Existing(path, ext);
+    if (!file.empty()) found->push_back(std::move(file));
   }
 }
 
@@ -82,5 +86,24 @@ std::string CompanionPath(const std::string& path, const std::string& ext) {
 }
 
 std::string ReplacementPath(const std::string& path) { return path + ".gfnew"; }
+
+std::vector<std::string> FamilyNames(const std::string& path, bool withReplacements) {
+  std::vector<std::string> names = {path};
+  if (withReplacements) names.push_back(ReplacementPath(path));
+  std::vector<std::string> extensions;
+  for (const std::string& ext : SecondaryExtensions()) {
+    extensions.push_back(ext);
+    extensions.push_back(WithCase(ext, true));
+  }
+  extensions.insert(extensions.end(), {".VAL", ".val"});
+  // The .DB, .MB and .PX are replaced; the rest are only ever removed. The
+  // blob file is looked for in every mix of letter case.
+  for (const char* ext : {".PX", ".px", ".MB", ".mb", ".Mb", ".mB"}) {
+    extensions.push_back(ext);
+    if (withReplacements) extensions.push_back(std::string(ext) + ReplacementPath(""));
+  }
+  for (const std::string& ext : extensions) names.push_back(Base(path) + ext);
+  return names;
+}
 
 }  // namespace goodsfix::engine

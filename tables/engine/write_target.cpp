@@ -4,6 +4,7 @@
 
 #include "platform/files.h"
 #include "tables/engine/engine_error.h"
+#include "tables/engine/held_files.h"
 #include "tables/engine/write_errors.h"
 
 namespace goodsfix::engine {
@@ -51,10 +52,14 @@ WriteTarget OpenWriteTarget(const std::string& path) {
   WriteTarget target;
   target.path = path;
   try {
-    platform::File file =
-        platform::File::Open(path, platform::OpenMode::kReadWrite, platform::Sharing::kExclusive);
-    target.header = ReadHeader(file, path);
-    file.close();
+    if (SessionHolds(path)) {
+      platform::File file = platform::File::Open(path, platform::OpenMode::kRead);
+      target.header = ReadHeader(file, path);
+    } else {
+      target.hold = platform::File::Open(path, platform::OpenMode::kReadWrite,
+                                         platform::Sharing::kDenyWrite);
+      target.header = ReadHeader(target.hold, path);
+    }
   } catch (const platform::SystemError& error) {
     throw OpenForWriteError(error, path);
   }
