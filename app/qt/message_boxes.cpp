@@ -1,4 +1,5 @@
-#include "app/message_boxes.h"
+#include "app/qt/message_boxes.h"
+#include "app/rules/messages.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -14,9 +15,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/app_title.h"
+#include "app/qt/app_title.h"
 #include "app/rules/error_text.h"
-#include "app/system_text.h"
+#include "app/qt/system_text.h"
 
 namespace goodsfix::app {
 
@@ -136,7 +137,7 @@ void RunGuarded(const std::function<void()>& handler) {
   } catch (const std::exception& e) {
     ShowErrorBox(e.what());
   } catch (...) {
-    ShowErrorBox("Unexpected error");
+    ShowErrorBox(std::string(kUnexpectedError));
   }
 }
 
