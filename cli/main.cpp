@@ -7,6 +7,7 @@
 
 #include "cli/commands.h"
 #include "platform/console.h"
+#include "platform/interrupt.h"
 #include "tables/engine/query.h"
 
 namespace {
@@ -38,6 +39,9 @@ int UsageError(const std::string& message) {
 int main(int argc, char** argv) {
   using namespace goodsfix::cli;
   goodsfix::platform::UseSystemCodePageForConsole();
+  // Ctrl-C and a request to end stop the work at its next read or write;
+  // it unwinds, removing every file it made, before the program ends.
+  goodsfix::platform::CatchInterrupts();
   if (argc < 2) {
     std::cerr << kUsage;
     return kExitUsage;
@@ -56,6 +60,9 @@ int main(int argc, char** argv) {
     else if (command == "test") status = RunTest(args);
     else if (command == "repair") status = RunRepair(args);
     else status = UsageError("unknown command '" + command + "'");
+  } catch (const goodsfix::platform::Interrupted&) {
+    goodsfix::engine::ShutdownEngine();
+    goodsfix::platform::EndAsInterrupted();
   } catch (const std::exception& e) {
     std::cerr << e.what() << "\n";
     status = kExitFailure;

@@ -150,6 +150,11 @@ bool RemoveLeftover(const std::string& path);
 // is none or it cannot be reached.
 std::optional<FileId> PathFileId(const std::string& path);
 
+// Why path cannot take a file of ours: the system's code for an empty path,
+// a folder, or (kNotRegularFile) a device, pipe or socket; 0 when path
+// names a regular file or nothing yet.
+int NotAFileReason(const std::string& path);
+
 // True when a file (not a directory) exists at path.
 bool FileExists(const std::string& path);
 // True when path names a regular file (through a symbolic link).

@@ -308,6 +308,12 @@ std::optional<FileId> PathFileId(const std::string& path) {
   return IdOf(st);
 }
 
+int NotAFileReason(const std::string& path) {
+  struct stat st{};
+  if (path.empty()) return ENOENT;
+  return ::stat(path.c_str(), &st) == 0 ? KindError(st) : 0;
+}
+
 bool FileExists(const std::string& path) {
   struct stat st{};
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);

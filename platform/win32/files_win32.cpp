@@ -317,6 +317,14 @@ bool RemoveLeftover(const std::string& path) {
   return true;
 }
 
+int NotAFileReason(const std::string& path) {
+  if (path.empty()) return ERROR_PATH_NOT_FOUND;
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return 0;
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return ERROR_ACCESS_DENIED;
+  return IsRegularFile(path) ? 0 : kNotRegularFile;
+}
+
 bool FileExists(const std::string& path) {
   if (path.empty()) return false;
   const DWORD attributes = ::GetFileAttributesA(path.c_str());

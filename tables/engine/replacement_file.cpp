@@ -67,7 +67,7 @@ void ReplacementFile::finish() {
   file_.sync();
 }
 
-void ReplacementFile::install(platform::File* held) {
+void ReplacementFile::install(platform::File* held, bool forSession) {
   std::optional<platform::File> session = ReleaseHeldFile(target_);
   if (!platform::kHeldFilesCanBeReplaced) {
     if (held) held->close();
@@ -80,7 +80,7 @@ void ReplacementFile::install(platform::File* held) {
     throw;
   }
   installed_ = true;
-  if (session) HoldFile(std::move(file_));
+  if (session || forSession) HoldFile(std::move(file_));
 }
 
 }  // namespace goodsfix::engine

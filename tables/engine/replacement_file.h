@@ -47,9 +47,9 @@ class ReplacementFile {
   void finish();
   // Renames the finished replacement over the target. held: our own lock
   // on the target, let go of first where a held file cannot be replaced.
-  // A target this run's session holds is handed over: the session holds the
-  // new file in its place.
-  void install(platform::File* held = nullptr);
+  // The session holds the new file afterwards when it held the target, or
+  // when forSession is set.
+  void install(platform::File* held = nullptr, bool forSession = false);
 
  private:
   void flush();

@@ -250,12 +250,13 @@ void TableBuilder::finishFiles(std::vector<std::string>* notes) {
 // Renames the new files into place and removes the companions that would be
 // out of date.
 void TableBuilder::installFiles(std::vector<std::string>* notes) {
-  if (mb_ && !mbShrinks_) mb_->install();
-  db_.install(&target_.hold);
+  const bool session = target_.heldBySession;
+  if (mb_ && !mbShrinks_) mb_->install(nullptr, session);
+  db_.install(&target_.hold, session);
   // The statement has happened: nothing below may fail it.
   try {
-    if (mb_ && mbShrinks_) mb_->install();
-    if (px_) px_->install();
+    if (mb_ && mbShrinks_) mb_->install(nullptr, session);
+    if (px_) px_->install(nullptr, session);
   } catch (const platform::SystemError& error) {
     notes->push_back("companion file not replaced: " + std::string(error.what()));
   }

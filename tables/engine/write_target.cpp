@@ -52,7 +52,8 @@ WriteTarget OpenWriteTarget(const std::string& path) {
   WriteTarget target;
   target.path = path;
   try {
-    if (SessionHolds(path)) {
+    target.heldBySession = SessionHolds(path);
+    if (target.heldBySession) {
       platform::File file = platform::File::Open(path, platform::OpenMode::kRead);
       target.header = ReadHeader(file, path);
     } else {

@@ -14,8 +14,11 @@ struct WriteTarget {
   format::TableHeader header;  // raw holds the headerSize bytes of the file
   TableFamily family;
   // The table locked against every other writer for the whole statement;
-  // not open when this run's session holds the table already.
+  // not open when this run's session holds the table already
+  // (heldBySession), which then holds each file that replaces one of the
+  // table's files.
   platform::File hold;
+  bool heldBySession = false;
 };
 
 // Checks that path names a table this engine may write, and locks it: a

@@ -27,6 +27,11 @@ StepFaults& StepFaults::exitAt(std::string_view step, std::string path, int stat
   return add(Rule{std::string(step), std::move(path), Action::kExit, status, nth, nth});
 }
 
+StepFaults& StepFaults::call(std::string_view step, std::string path,
+                             std::function<void()> action) {
+  return add(Rule{std::string(step), std::move(path), Action::kCall, 0, 1, 1, 0, std::move(action)});
+}
+
 int StepFaults::at(std::string_view step, const std::string& path) {
   std::unique_lock<std::mutex> lock(mutex_);
   hits_.push_back(Hit{std::string(step), path});
@@ -40,6 +45,12 @@ int StepFaults::at(std::string_view step, const std::string& path) {
         return rule.value;
       case Action::kExit:
         std::_Exit(rule.value);
+      case Action::kCall: {
+        lock.unlock();
+        rule.call();
+        lock.lock();
+        break;
+      }
       case Action::kPause: {
         held_ = true;
         const int releases = releases_;

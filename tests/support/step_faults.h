@@ -5,6 +5,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -24,6 +25,9 @@ class StepFaults : public platform::FaultInjector {
   StepFaults& pause(std::string_view step, std::string path);
   // Ends the process with exit code status the nth time the step is reached.
   StepFaults& exitAt(std::string_view step, std::string path, int status, int nth = 1);
+  // Runs action (a test's look at the files) the first time the step is
+  // reached, before the other rules for it.
+  StepFaults& call(std::string_view step, std::string path, std::function<void()> action);
 
   // Waits until a run is held at a pause (true), or gives up after a minute
   // (false: the step was never reached).
@@ -38,13 +42,14 @@ class StepFaults : public platform::FaultInjector {
   int at(std::string_view step, const std::string& path) override;
 
  private:
-  enum class Action { kFail, kPause, kExit };
+  enum class Action { kFail, kPause, kExit, kCall };
   struct Rule {
     std::string step, path;
     Action action;
     int value;     // the error code or exit status
     int from, to;  // the step's times the rule applies to (to 0: no end)
     int seen = 0;
+    std::function<void()> call = {};
   };
   struct Hit {
     std::string step, path;
