@@ -19,8 +19,8 @@ StepFaults& StepFaults::failOnce(std::string_view step, std::string path, int er
   return add(Rule{std::string(step), std::move(path), Action::kFail, error, nth, nth});
 }
 
-StepFaults& StepFaults::pause(std::string_view step, std::string path) {
-  return add(Rule{std::string(step), std::move(path), Action::kPause, 0, 1, 1});
+StepFaults& StepFaults::pause(std::string_view step, std::string path, int nth) {
+  return add(Rule{std::string(step), std::move(path), Action::kPause, 0, nth, nth});
 }
 
 StepFaults& StepFaults::exitAt(std::string_view step, std::string path, int status, int nth) {
@@ -32,16 +32,31 @@ StepFaults& StepFaults::call(std::string_view step, std::string path,
   return add(Rule{std::string(step), std::move(path), Action::kCall, 0, 1, 1, 0, std::move(action)});
 }
 
+StepFaults& StepFaults::after(std::string_view step, std::string path) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  rules_.back().afterStep = std::string(step);
+  rules_.back().afterPath = std::move(path);
+  return *this;
+}
+
+bool StepFaults::reachedLocked(std::string_view step, const std::string& path) const {
+  for (const Hit& hit : hits_) {
+    if (hit.step == step && (path.empty() || hit.path == path)) return true;
+  }
+  return false;
+}
+
 int StepFaults::at(std::string_view step, const std::string& path) {
   std::unique_lock<std::mutex> lock(mutex_);
-  hits_.push_back(Hit{std::string(step), path});
   for (Rule& rule : rules_) {
     if (rule.step != step || (!rule.path.empty() && rule.path != path)) continue;
+    if (!rule.afterStep.empty() && !reachedLocked(rule.afterStep, rule.afterPath)) continue;
     const int time = ++rule.seen;
     if (time < rule.from || (rule.to != 0 && time > rule.to)) continue;
     switch (rule.action) {
       case Action::kFail:
         fired_ = true;
+        hits_.push_back(Hit{std::string(step), path});
         return rule.value;
       case Action::kExit:
         std::_Exit(rule.value);
@@ -60,6 +75,7 @@ int StepFaults::at(std::string_view step, const std::string& path) {
       }
     }
   }
+  hits_.push_back(Hit{std::string(step), path});
   return 0;
 }
 

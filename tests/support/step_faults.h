@@ -21,13 +21,16 @@ class StepFaults : public platform::FaultInjector {
   StepFaults& fail(std::string_view step, std::string path, int error, int from = 1);
   // Fails the step with error its nth time only.
   StepFaults& failOnce(std::string_view step, std::string path, int error, int nth);
-  // Holds the run the first time it reaches the step, until release().
-  StepFaults& pause(std::string_view step, std::string path);
+  // Holds the run the nth time it reaches the step, until release().
+  StepFaults& pause(std::string_view step, std::string path, int nth = 1);
   // Ends the process with exit code status the nth time the step is reached.
   StepFaults& exitAt(std::string_view step, std::string path, int status, int nth = 1);
   // Runs action (a test's look at the files) the first time the step is
   // reached, before the other rules for it.
   StepFaults& call(std::string_view step, std::string path, std::function<void()> action);
+  // The rule added last applies (and counts its times) only once the run
+  // has reached step on path: "the second write, within the INSERT".
+  StepFaults& after(std::string_view step, std::string path);
 
   // Waits until a run is held at a pause (true), or gives up after a minute
   // (false: the step was never reached).
@@ -50,12 +53,14 @@ class StepFaults : public platform::FaultInjector {
     int from, to;  // the step's times the rule applies to (to 0: no end)
     int seen = 0;
     std::function<void()> call = {};
+    std::string afterStep = {}, afterPath = {};  // empty: from the start
   };
   struct Hit {
     std::string step, path;
   };
 
   StepFaults& add(Rule rule);
+  bool reachedLocked(std::string_view step, const std::string& path) const;
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;
