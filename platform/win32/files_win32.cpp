@@ -319,10 +319,21 @@ bool RemoveLeftover(const std::string& path) {
 
 int NotAFileReason(const std::string& path) {
   if (path.empty()) return ERROR_PATH_NOT_FOUND;
-  const DWORD attributes = ::GetFileAttributesA(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return 0;
-  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return ERROR_ACCESS_DENIED;
-  return IsRegularFile(path) ? 0 : kNotRegularFile;
+  // No access asked for: a file held without sharing can still be looked at.
+  HANDLE handle = ::CreateFileA(path.c_str(), 0,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return 0;  // nothing there (yet)
+  BY_HANDLE_FILE_INFORMATION info{};
+  int reason = 0;
+  if (!OnDisk(handle)) {
+    reason = kNotRegularFile;
+  } else if (::GetFileInformationByHandle(handle, &info) &&
+             (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    reason = ERROR_ACCESS_DENIED;
+  }
+  ::CloseHandle(handle);
+  return reason;
 }
 
 bool FileExists(const std::string& path) {
@@ -332,14 +343,7 @@ bool FileExists(const std::string& path) {
 }
 
 bool IsRegularFile(const std::string& path) {
-  if (!FileExists(path)) return false;
-  HANDLE handle = ::CreateFileA(path.c_str(), 0,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, 0, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return true;  // held without sharing: a file
-  const bool regular = OnDisk(handle);
-  ::CloseHandle(handle);
-  return regular;
+  return FileExists(path) && NotAFileReason(path) == 0;
 }
 
 bool PathExists(const std::string& path) {
