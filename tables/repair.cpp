@@ -29,6 +29,7 @@
 #include "tables/engine/query.h"
 #include "tables/error.h"
 #include "tables/graft_check.h"
+#include "tables/path_quote.h"
 #include "tables/working_copy.h"
 
 namespace goodsfix {
@@ -38,30 +39,28 @@ namespace {
 using platform::SystemError;
 
 const char kNotUnique[] = "Задано неуникальное имя восстановленного файла!";
-const char kQuoteInPath[] = "ОШИБКА! Имя файла содержит недопустимый символ '\"': ";
 
 bool NamesOneOf(const std::string& path, const std::vector<std::string>& others) {
   for (const std::string& other : others) {
-    if (!other.empty() && platform::SameFile(path, other)) return true;
+    if (platform::SameFile(path, other)) return true;
   }
   return false;
 }
 
 // The result and the working copy (and their blob files) are written; none
-// of them may be one of the files the repair only reads.
+// of them may be one of the files the repair only reads. An empty name is a
+// name like any other: an empty result with an empty damaged path is refused
+// here rather than failing later on a file nobody named.
 void CheckNames(const std::string& damaged, const std::string& intact, const std::string& result,
                 const std::string& working) {
-  const std::vector<std::string> sources = {damaged, intact, FindBlobFile(damaged),
-                                            FindBlobFile(intact)};
+  std::vector<std::string> sources = {damaged, intact};
+  for (const std::string& table : {damaged, intact}) {
+    const std::string blob = FindBlobFile(table);
+    if (!blob.empty()) sources.push_back(blob);
+  }
   for (const std::string& target :
        {result, working, BlobFilePath(result), BlobFilePath(working)}) {
     if (NamesOneOf(target, sources)) throw Error(kNotUnique);
-  }
-}
-
-void CheckQuotes(const std::vector<std::string>& paths) {
-  for (const std::string& path : paths) {
-    if (path.find('"') != std::string::npos) throw Error(kQuoteInPath + path);
   }
 }
 
@@ -82,13 +81,16 @@ void ClearResult(const std::string& path) {
   }
 }
 
-// A failed copy leaves nothing behind at the target.
+// A failed copy leaves nothing behind at the target. The message names the
+// file that failed: the intact table when it could not be read, the result
+// path when it could not be written.
 void CopyTable(const std::string& from, const std::string& to) {
   try {
     platform::CopyFile(from, to);
   } catch (const SystemError& e) {
     platform::DeleteFileQuietly(to);
-    throw Error("ОШИБКА копирования файла \"" + from + "\": " + e.systemText());
+    const std::string& failed = e.path() == to ? to : from;
+    throw Error("ОШИБКА копирования файла \"" + failed + "\": " + e.systemText());
   }
 }
 
@@ -196,7 +198,7 @@ std::string Repair(const std::string& damaged, const std::string& intact,
                    const std::string& result) {
   const std::string working = WorkingPath(result);
   CheckNames(damaged, intact, result, working);
-  CheckQuotes({damaged, intact, result});
+  for (const std::string& path : {damaged, intact, result}) RefuseQuoteInPath(path);
 
   FileRemover remover;
   AssembleWorkingCopy(damaged, intact, working, remover);

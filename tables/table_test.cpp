@@ -14,13 +14,13 @@
 #include "platform/files.h"
 #include "tables/engine/query.h"
 #include "tables/error.h"
+#include "tables/path_quote.h"
 
 namespace goodsfix {
 
 namespace {
 
 const char kNoSuchFile[] = "ОШИБКА! Файл не существует: ";
-const char kQuoteInPath[] = "ОШИБКА! Имя файла содержит недопустимый символ \": ";
 const char kCannotOpen[] = "ОШИБКА! Не удалось открыть GOODS.DB! Таблица повреждена!\r\n\r\n";
 const char kOpensFine[] = "Таблица открывается нормально!";
 
@@ -34,7 +34,7 @@ void OpenTable(const std::string& path) {
 
 std::string TestTable(const std::string& path) {
   if (!platform::FileExists(path)) throw Error(kNoSuchFile + path);
-  if (path.find('"') != std::string::npos) throw Error(kQuoteInPath + path);
+  RefuseQuoteInPath(path);
   try {
     OpenTable(path);
   } catch (const std::exception& e) {

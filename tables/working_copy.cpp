@@ -32,8 +32,11 @@ constexpr char kSeparators[] = "/";
 const char kStreamReadError[] = "Stream read error";
 const char kStreamWriteError[] = "Stream write error";
 
+// Names the absolute form of path; an empty path stays empty rather than
+// naming the current folder, which nobody asked to open.
 std::string OpenFailure(const char* what, const std::string& path, const SystemError& e) {
-  return std::string(what) + " \"" + platform::AbsolutePath(path) + "\". " + e.systemText();
+  const std::string named = path.empty() ? path : platform::AbsolutePath(path);
+  return std::string(what) + " \"" + named + "\". " + e.systemText();
 }
 
 File OpenSource(const std::string& path) {

@@ -238,7 +238,16 @@ void CopyFile(const std::string& from, const std::string& to) {
     target.close();
     return;
   }
-  if (!::CopyFileA(from.c_str(), to.c_str(), FALSE)) throw SystemError(LastError(), "copy", from);
+  if (!::CopyFileA(from.c_str(), to.c_str(), FALSE)) {
+    const int error = LastError();
+    // The system does not say which side failed: the source, when it cannot
+    // be opened for reading as the copy opens it, else the target.
+    HANDLE source = ::CreateFileA(from.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (source == INVALID_HANDLE_VALUE) throw SystemError(error, "copy", from);
+    ::CloseHandle(source);
+    throw SystemError(error, "copy", to);
+  }
   // The system copies the attributes too; a copy of a read-only table must
   // still be a file we can write, as a copy is everywhere else.
   const DWORD attributes = ::GetFileAttributesA(to.c_str());

@@ -11,6 +11,7 @@
 #include "tables/engine/query.h"
 #include "tables/error.h"
 #include "tables/graft_check.h"
+#include "tables/path_quote.h"
 #include "tables/repair.h"
 #include "tables/working_copy.h"
 #include "tests/core/repair_fixture.h"
@@ -136,6 +137,26 @@ TEST_F(RepairTest, ResultNamingASourceIsRefusedBeforeAnythingIsOpened) {
   ExpectSourcesUntouched();
 }
 
+// An empty field is a name like any other: a result as empty as the damaged
+// or the intact path names the same file, and nothing is created.
+TEST_F(RepairTest, EmptyNamesAreComparedLikeAnyOther) {
+  const auto listing = FolderListing(dir_.path());
+  InFolder in(dir_.path());
+  const struct {
+    const char* what;
+    std::string damaged, intact;
+  } cases[] = {
+      {"all three empty", "", ""},
+      {"damaged and result empty", "", intact_},
+      {"intact and result empty", damaged_, ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(RepairError(c.damaged, c.intact, ""), kNotUnique) << c.what;
+  }
+  EXPECT_EQ(FolderListing(dir_.path()), listing);
+  ExpectSourcesUntouched();
+}
+
 TEST_F(RepairTest, DamagedAndIntactAreNotComparedButCannotBothBeHeld) {
   InFolder in(dir_.path());
   EXPECT_EQ(RepairError("Goods.db", "Goods.db", result_),
@@ -154,7 +175,7 @@ TEST_F(RepairTest, QuoteInAnyPathIsRefusedNamingThePath) {
     std::string paths[3] = {damaged_, intact_, result_};
     paths[position] = quoted;
     const std::string message = RepairError(paths[0], paths[1], paths[2]);
-    EXPECT_NE(message.find(quoted), std::string::npos) << position << ": " << message;
+    EXPECT_EQ(message, QuoteInPathMessage(quoted)) << position;
   }
   EXPECT_EQ(FolderListing(dir_.path()), listing);
 }
@@ -167,6 +188,9 @@ TEST_F(RepairTest, OpenFailuresNameTheAbsolutePathAndCreateNothing) {
             "Cannot open file \"" + dir_.file("Missing.db") + "\". " + no_such);
   EXPECT_EQ(RepairError(damaged_, "Missing.db", result_),
             "Cannot open file \"" + dir_.file("Missing.db") + "\". " + no_such);
+  // An empty field names nothing, not the current folder.
+  EXPECT_EQ(RepairError("", intact_, result_),
+            "Cannot open file \"\". " + platform::SystemErrorText(testing::kNoSuchFolder));
   EXPECT_EQ(RepairError(damaged_, intact_, "nowhere/R.db"),
             "Cannot create file \"" + platform::AbsolutePath("nowhere/Tmp_R.db") + "\". " +
                 platform::SystemErrorText(testing::kNoSuchFolder));
@@ -221,10 +245,26 @@ TEST_F(RepairTest, FailedCopyLeavesTheResultPathEmpty) {
   WriteFileBytes(result_, "old result");
   FileFaults full_disk(result_, ENOSPC);
   platform::ScopedFaultInjector scope(&full_disk.failWrites());
-  EXPECT_EQ(RepairError(), "ОШИБКА копирования файла \"" + intact_ + "\": " +
+  EXPECT_EQ(RepairError(), "ОШИБКА копирования файла \"" + result_ + "\": " +
                                platform::SystemErrorText(ENOSPC));
   EXPECT_FALSE(platform::PathExists(result_));
   ExpectNoWorkingFile();
+  ExpectSourcesUntouched();
+}
+
+// A result that cannot be written (an empty field, a folder) is what the
+// copy's message names, not the intact table it read.
+TEST_F(RepairTest, CopyFailureNamesTheResultItCouldNotWrite) {
+  std::filesystem::create_directory(dir_.file("Folder.db"));
+  const auto listing = FolderListing(dir_.path());
+  InFolder in(dir_.path());
+  for (const std::string& result : {std::string(), dir_.file("Folder.db")}) {
+    const std::string message = RepairError(damaged_, intact_, result);
+    const std::string named = "ОШИБКА копирования файла \"" + result + "\": ";
+    EXPECT_EQ(message.rfind(named, 0), 0u) << message;
+    EXPECT_GT(message.size(), named.size()) << "the system's text follows: " << message;
+  }
+  EXPECT_EQ(FolderListing(dir_.path()), listing);
   ExpectSourcesUntouched();
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tables/error.h"
+#include "tables/path_quote.h"
 #include "tests/support/samples.h"
 #include "tests/support/temp_dir.h"
 
@@ -49,8 +50,7 @@ TEST(TableTestTest, QuoteInAnExistingPathIsRefusedBeforeAnyStatement) {
   WriteFileBytes(path, "not a table");
   const std::string message = ErrorOf(path);
   EXPECT_EQ(message.find(kCannotOpen), std::string::npos) << message;
-  EXPECT_NE(message.find(path), std::string::npos) << message;
-  EXPECT_EQ(message.rfind("ОШИБКА! ", 0), 0u) << message;
+  EXPECT_EQ(message, QuoteInPathMessage(path));  // the repair's text too
 }
 
 TEST(TableTestTest, UnreadableTableGetsTheDamagedPrefixAndTheEngineText) {

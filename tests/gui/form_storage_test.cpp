@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "app/form_storage.h"
-#include "app/message_boxes.h"
-#include "app/unit1.h"
+#include "app/qt/form_storage.h"
+#include "app/qt/message_boxes.h"
+#include "app/qt/unit1.h"
 #include "platform/profile.h"
 #include "tables/error.h"
 #include "tests/support/samples.h"

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app_title.h"
-#include "app/message_boxes.h"
-#include "app/unit1.h"
+#include "app/qt/app_title.h"
+#include "app/qt/message_boxes.h"
+#include "app/qt/unit1.h"
 #include "tables/error.h"
 #include "tests/gui/gui_support.h"
 #include "tests/support/samples.h"

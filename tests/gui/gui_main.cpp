@@ -9,8 +9,8 @@
 #include <QTemporaryDir>
 #include <cstdlib>
 
-#include "app/app_title.h"
-#include "app/application.h"
+#include "app/qt/app_title.h"
+#include "app/qt/application.h"
 
 namespace {
 

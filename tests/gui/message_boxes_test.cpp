@@ -8,8 +8,8 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "app/app_title.h"
-#include "app/message_boxes.h"
+#include "app/qt/app_title.h"
+#include "app/qt/message_boxes.h"
 #include "tests/gui/gui_support.h"
 
 namespace goodsfix::app {

@@ -1,4 +1,4 @@
-#include "app/filename_edit.h"
+#include "app/qt/filename_edit.h"
 
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -7,9 +7,9 @@
 #include <QToolButton>
 #include <limits>
 
-#include "app/pictures.h"
+#include "app/qt/pictures.h"
 #include "app/rules/file_name.h"
-#include "app/system_text.h"
+#include "app/qt/system_text.h"
 #include "platform/files.h"
 
 namespace goodsfix::app {

@@ -1,4 +1,4 @@
-#include "app/system_text.h"
+#include "app/qt/system_text.h"
 
 #include <QByteArray>
 

@@ -1,4 +1,4 @@
-#include "app/unit1.h"
+#include "app/qt/unit1.h"
 
 #include <QCloseEvent>
 #include <QFontMetrics>
@@ -9,12 +9,12 @@
 #include <QTimer>
 #include <cmath>
 
-#include "app/form_storage.h"
-#include "app/message_boxes.h"
+#include "app/qt/form_storage.h"
+#include "app/qt/message_boxes.h"
 #include "app/rules/blinker.h"
 #include "app/rules/placement.h"
-#include "app/system_text.h"
-#include "app/window_font.h"
+#include "app/qt/system_text.h"
+#include "app/qt/window_font.h"
 #include "tables/repair.h"
 #include "tables/table_test.h"
 

@@ -1,4 +1,4 @@
-#include "app/form_storage.h"
+#include "app/qt/form_storage.h"
 
 #include <QGuiApplication>
 #include <QScreen>

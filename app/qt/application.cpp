@@ -1,12 +1,12 @@
-#include "app/application.h"
+#include "app/qt/application.h"
 
 #include <QLibraryInfo>
 #include <QTranslator>
 #include <exception>
 
-#include "app/app_title.h"
-#include "app/message_boxes.h"
-#include "app/pictures.h"
+#include "app/qt/app_title.h"
+#include "app/qt/message_boxes.h"
+#include "app/qt/pictures.h"
 
 namespace goodsfix::app {
 

@@ -1,4 +1,4 @@
-#include "app/app_title.h"
+#include "app/qt/app_title.h"
 
 #include <algorithm>
 

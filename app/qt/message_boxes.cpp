@@ -1,4 +1,4 @@
-#include "app/message_boxes.h"
+#include "app/qt/message_boxes.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -14,9 +14,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/app_title.h"
+#include "app/qt/app_title.h"
 #include "app/rules/error_text.h"
-#include "app/system_text.h"
+#include "app/qt/system_text.h"
 
 namespace goodsfix::app {
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "app/filename_edit.h"
+#include "app/qt/filename_edit.h"
 
 class QLabel;
 class QPushButton;
