@@ -16,6 +16,10 @@ int RunExec(const Args& args);
 int RunTest(const Args& args);
 int RunRepair(const Args& args);
 
+// The whole program: the command line as main() gets it; returns the exit
+// status (or ends the process as an interrupt asks).
+int RunPxtool(int argc, char** argv);
+
 // Prints "pxtool: <message>" to stderr and returns the usage-error status.
 int UsageError(const std::string& message);
 

@@ -1,5 +1,5 @@
 // pxtool: the table engine, the table test and the repair from the command
-// line.
+// line. The program's entry (pxtool.cpp) runs RunPxtool.
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -36,7 +36,7 @@ int UsageError(const std::string& message) {
 
 }  // namespace goodsfix::cli
 
-int main(int argc, char** argv) {
+int goodsfix::cli::RunPxtool(int argc, char** argv) {
   using namespace goodsfix::cli;
   goodsfix::platform::UseSystemCodePageForConsole();
   // Ctrl-C and a request to end stop the work at its next read or write;
