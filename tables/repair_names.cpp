@@ -42,13 +42,13 @@ void CheckFamilies(const RepairFiles& f) {
   std::vector<platform::FileId> read;
   for (const std::string& table : {f.damaged, f.intact}) {
     if (table.empty()) continue;
-    for (const std::string& name : engine::FamilyNames(table, false)) {
+    for (const std::string& name : engine::FamilyFiles(table, false)) {
       if (const auto id = platform::PathFileId(name)) read.push_back(*id);
     }
   }
   for (const std::string& table : {f.result, f.resultFile, f.working, f.staging}) {
     if (table.empty()) continue;
-    for (const std::string& name : engine::FamilyNames(table, true)) {
+    for (const std::string& name : engine::FamilyFiles(table, true)) {
       const auto id = platform::PathFileId(name);
       if (id && std::find(read.begin(), read.end(), *id) != read.end()) throw Error(kNotUnique);
     }

@@ -453,7 +453,7 @@ std::string MakeTempDirectory(const std::string& prefix) {
 
 std::vector<std::string> FolderEntries(const std::string& folder, const std::string& prefix) {
   std::vector<std::string> names;
-  DIR* dir = ::opendir(folder.c_str());
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
   if (!dir) return names;
   while (dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;

@@ -281,8 +281,8 @@ void File::renameToNew(const std::string& target) { rename(target, false); }
 
 bool File::remove() noexcept {
   if (!handle_) return false;
-  FILE_DISPOSITION_INFO disposition{};
-  disposition.DeleteFile = TRUE;
+  // Its one member is named DeleteFile, which <windows.h> renames.
+  FILE_DISPOSITION_INFO disposition{TRUE};
   const bool removed =
       InjectedFault(step::kDelete, path_) == 0 &&
       ::SetFileInformationByHandle(handle_, FileDispositionInfo, &disposition, sizeof disposition);
@@ -307,8 +307,8 @@ bool RemoveLeftover(const std::string& path) {
                      !(info.dwFileAttributes &
                        (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
                      info.nNumberOfLinks == 1;
-  FILE_DISPOSITION_INFO disposition{};
-  disposition.DeleteFile = TRUE;
+  // Its one member is named DeleteFile, which <windows.h> renames.
+  FILE_DISPOSITION_INFO disposition{TRUE};
   const bool deleted = plain && ::SetFileInformationByHandle(handle, FileDispositionInfo,
                                                              &disposition, sizeof disposition);
   const int error = !plain ? ERROR_FILE_EXISTS : deleted ? 0 : LastError();
@@ -494,8 +494,10 @@ std::string TemporaryFolder() {
 
 std::vector<std::string> FolderEntries(const std::string& folder, const std::string& prefix) {
   std::vector<std::string> names;
+  const bool separated = folder.empty() || folder.find_last_of("\\/:") == folder.size() - 1;
+  const std::string pattern = folder + (separated ? "" : "\\") + prefix + "*";
   WIN32_FIND_DATAA entry;
-  HANDLE search = ::FindFirstFileA((folder + "\\" + prefix + "*").c_str(), &entry);
+  HANDLE search = ::FindFirstFileA(pattern.c_str(), &entry);
   if (search == INVALID_HANDLE_VALUE) return names;
   do {
     const std::string name = entry.cFileName;

@@ -87,23 +87,56 @@ std::string CompanionPath(const std::string& path, const std::string& ext) {
 
 std::string ReplacementPath(const std::string& path) { return path + ".gfnew"; }
 
-std::vector<std::string> FamilyNames(const std::string& path, bool withReplacements) {
-  std::vector<std::string> names = {path};
-  if (withReplacements) names.push_back(ReplacementPath(path));
-  std::vector<std::string> extensions;
-  for (const std::string& ext : SecondaryExtensions()) {
-    extensions.push_back(ext);
-    extensions.push_back(WithCase(ext, true));
+namespace {
+
+// The folder part of path, up to and including its last separator.
+std::string FolderOf(const std::string& path) {
+#ifdef _WIN32
+  const std::size_t cut = path.find_last_of("\\/:");
+#else
+  const std::size_t cut = path.find_last_of('/');
+#endif
+  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
+bool IsHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+
+// .Xnn, .Ynn, .XGn, .YGn (upper case given).
+bool IsSecondaryExtension(const std::string& ext) {
+  return ext.size() == 4 && ext[0] == '.' && (ext[1] == 'X' || ext[1] == 'Y') &&
+         (ext[2] == 'G' || IsHex(ext[2])) && IsHex(ext[3]);
+}
+
+// True when rest, what follows the table's base name in a file's name,
+// makes a name of the table's family.
+bool FamilyRest(std::string rest, const std::string& tableExt, bool withReplacements) {
+  rest = WithCase(rest, false);
+  const std::string replacement = WithCase(ReplacementPath(""), false);
+  if (withReplacements && rest.size() > replacement.size() &&
+      rest.compare(rest.size() - replacement.size(), replacement.size(), replacement) == 0) {
+    rest.resize(rest.size() - replacement.size());
+    return rest == WithCase(tableExt, false) || rest == ".MB" || rest == ".PX";
   }
-  extensions.insert(extensions.end(), {".VAL", ".val"});
-  // The .DB, .MB and .PX are replaced; the rest are only ever removed. The
-  // blob file is looked for in every mix of letter case.
-  for (const char* ext : {".PX", ".px", ".MB", ".mb", ".Mb", ".mB"}) {
-    extensions.push_back(ext);
-    if (withReplacements) extensions.push_back(std::string(ext) + ReplacementPath(""));
+  return rest == WithCase(tableExt, false) || rest == ".MB" || rest == ".PX" || rest == ".VAL" ||
+         IsSecondaryExtension(rest);
+}
+
+}  // namespace
+
+std::vector<std::string> FamilyFiles(const std::string& path, bool withReplacements) {
+  const std::string folder = FolderOf(path);
+  const std::string base = Base(path).substr(folder.size());
+  const std::string tableExt = path.substr(Base(path).size());
+  std::vector<std::string> files;
+  if (base.empty()) return files;
+  // The system lists the names that begin with the base name, in the file
+  // system's own sense of letter case.
+  for (const std::string& name : platform::FolderEntries(folder, base)) {
+    if (FamilyRest(name.substr(base.size()), tableExt, withReplacements)) {
+      files.push_back(folder + name);
+    }
   }
-  for (const std::string& ext : extensions) names.push_back(Base(path) + ext);
-  return names;
+  return files;
 }
 
 }  // namespace goodsfix::engine

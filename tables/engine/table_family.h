@@ -29,10 +29,10 @@ std::string CompanionPath(const std::string& path, const std::string& ext);
 // A temporary file beside path, for building a replacement of it.
 std::string ReplacementPath(const std::string& path);
 
-// Every name a file of the table's family may have, whether it exists or
-// not: the table itself, its .MB, .PX, .VAL and secondary indexes with the
-// extension in either letter case and, with replacements, the replacement
-// files a statement builds beside the table and beside its .MB and .PX.
-std::vector<std::string> FamilyNames(const std::string& path, bool withReplacements);
+// Every existing file of the table's family, found by its name: the table
+// itself, its .MB, .PX, .VAL and secondary indexes, with the extension in
+// any letter case and, with replacements, the replacement files a statement
+// builds beside the table and beside its .MB and .PX.
+std::vector<std::string> FamilyFiles(const std::string& path, bool withReplacements);
 
 }  // namespace goodsfix::engine

@@ -82,6 +82,7 @@ class ConcurrentRepairTest : public ::testing::Test {
     std::fill(damaged.begin(), damaged.begin() + 300, '\0');
     WriteFileBytes(damaged_, damaged);
     WriteFileBytes(intact_, MakeTable({}));
+    sources_ = testing::ReadFileBytes(damaged_) + testing::ReadFileBytes(intact_);
   }
 
   TempDir dir_;
@@ -90,6 +91,7 @@ class ConcurrentRepairTest : public ::testing::Test {
   std::string result_ = dir_.file("R.db");
   std::string working_ = dir_.file("Tmp_R.db");
   std::string staging_ = dir_.file("Tmp_New_R.db");
+  std::string sources_;
 };
 
 // A second repair onto the same result, started at each step of the first:
@@ -108,7 +110,13 @@ TEST_F(ConcurrentRepairTest, SecondRunOntoTheSameResultMeetsTheFirstsLocks) {
   } points[] = {
       {"assembling the working copy", platform::step::kWrite, working_,
        "Cannot open file \"" + damaged_ + "\". "},
+#ifdef _WIN32
+      // Windows: any open of the intact table keeps away one without sharing.
+      {"copying the intact table", platform::step::kWrite, staging_,
+       "Cannot open file \"" + intact_ + "\". "},
+#else
       {"copying the intact table", platform::step::kWrite, staging_, held_working},
+#endif
       {"emptying the result", platform::step::kWrite, staging_ + ".gfnew", held_working},
       {"inserting the records", platform::step::kWrite, staging_ + ".gfnew", held_working,
        engine::step::kInsert, staging_},
@@ -133,6 +141,7 @@ TEST_F(ConcurrentRepairTest, SecondRunOntoTheSameResultMeetsTheFirstsLocks) {
     EXPECT_EQ(DumpLines(result_), expected) << p.what;
     EXPECT_FALSE(fs::exists(working_)) << p.what;
     EXPECT_FALSE(fs::exists(staging_)) << p.what;
+    EXPECT_TRUE(testing::ReadFileBytes(damaged_) + testing::ReadFileBytes(intact_) == sources_);
   }
 }
 

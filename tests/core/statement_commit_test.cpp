@@ -44,8 +44,8 @@ TEST(StatementCommitTest, FailureAfterTheTableIsInPlaceIsANoteNotAnError) {
   } cases[] = {
       {"the folder cannot be flushed", "", platform::step::kSync,
        [](const std::string& t) { return FolderPart(t); }, "folder not flushed"},
-      {"a secondary index cannot be removed", "t.X02", platform::step::kDelete,
-       [](const std::string& t) { return t.substr(0, t.size() - 3) + ".X02"; }, "t.X02"},
+      {"a secondary index cannot be removed", "t.x02", platform::step::kDelete,
+       [](const std::string& t) { return t.substr(0, t.size() - 3) + ".x02"; }, "t.x02"},
   };
   for (const Case& c : cases) {
     TempDir dir;

@@ -70,7 +70,9 @@ TEST(WorkingCopyTest, GraftsTheIntactHeaderOntoTheDamagedBody) {
         AssembleWorkingCopy(dir.file("d.db"), dir.file("i.db"), dir.file("w.db"));
     const std::string expected =
         intact.substr(0, 300) + (damaged.size() > 300 ? damaged.substr(300) : std::string());
-    EXPECT_EQ(ReadFileBytes(dir.file("w.db")), expected) << c.damaged << " / " << c.intact;
+    std::string bytes(expected.size() + 1, '\0');
+    bytes.resize(working.readAt(0, bytes.data(), bytes.size()));  // held: read through our own hold
+    EXPECT_TRUE(bytes == expected) << c.damaged << " / " << c.intact;
     EXPECT_TRUE(working.remove());
     EXPECT_FALSE(platform::FileExists(dir.file("w.db")));
   }

@@ -50,6 +50,28 @@ Environment Merged(const std::vector<std::pair<std::string, std::string>>& env) 
 
 #ifdef _WIN32
 
+namespace {
+
+// An argument as the program's start-up code will split it back out of the
+// command line: in double quotes, backslashes before a quote doubled.
+std::string Quoted(const std::string& arg) {
+  std::string quoted = "\"";
+  std::size_t backslashes = 0;
+  for (char c : arg) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(2 * backslashes, '\\');
+  return quoted + "\"";
+}
+
+}  // namespace
+
 struct ChildProcess::Impl {
   HANDLE process = nullptr;
   HANDLE output = nullptr;
@@ -64,8 +86,8 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
   HANDLE write = nullptr;
   if (!::CreatePipe(&impl_->output, &write, &inherit, 0)) return;
   ::SetHandleInformation(impl_->output, HANDLE_FLAG_INHERIT, 0);
-  std::string command = "\"" + program + "\"";
-  for (const std::string& arg : args) command += " \"" + arg + "\"";
+  std::string command = Quoted(program);
+  for (const std::string& arg : args) command += " " + Quoted(arg);
   std::string block;
   for (const auto& [name, value] : Merged(env)) block += name + "=" + value + '\0';
   block += '\0';

@@ -1,5 +1,6 @@
 #include "tests/support/folder_snapshot.h"
 
+#include <exception>
 #include <filesystem>
 
 #include "tests/support/samples.h"
@@ -15,7 +16,11 @@ FolderSnapshot SnapshotFolder(const std::string& folder) {
     if (fs::is_symlink(status)) {
       files[name] = "link to " + fs::read_symlink(entry.path()).string();
     } else if (fs::is_regular_file(status)) {
-      files[name] = ReadFileBytes(entry.path().string());
+      try {
+        files[name] = ReadFileBytes(entry.path().string());
+      } catch (const std::exception&) {
+        files[name] = "held by someone, cannot be read";  // Windows: held without sharing
+      }
     } else {
       files[name] = fs::is_directory(status) ? "folder" : "special file";
     }
