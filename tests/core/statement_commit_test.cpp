@@ -71,11 +71,11 @@ TEST(StatementCommitTest, FailureAfterTheTableIsInPlaceIsANoteNotAnError) {
 }
 
 #ifndef _WIN32
-// On POSIX a backslash is a character of a folder's name like any other.
-TEST(StatementCommitTest, FolderWithABackslashInItsName) {
+// On POSIX a backslash is a character of a name like any other: the folder
+// of "x\y.db" is the one it is in.
+TEST(StatementCommitTest, BackslashInATablesName) {
   TempDir dir;
-  fs::create_directory(dir.file("a\\b"));
-  const std::string table = dir.file("a\\b/t.db");
+  const std::string table = dir.file("x\\y.db");
   WriteFileBytes(table, MakeTable({}));
   const auto rows = DumpLines(table);
   auto twice = rows;
