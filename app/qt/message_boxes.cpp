@@ -67,7 +67,7 @@ void Reactivate(const QPointer<QWidget>& window) {
 
 }  // namespace
 
-std::unique_ptr<QDialog> MakeInformationDialog(const QString& message) {
+std::unique_ptr<QDialog> MakeInformationDialog(const QString& message, bool warning) {
   const QString text = WithUnixLineBreaks(message);
   auto dialog = std::make_unique<QDialog>(nullptr, BoxFlags());
   dialog->setWindowTitle(ApplicationTitle());
@@ -88,19 +88,29 @@ std::unique_ptr<QDialog> MakeInformationDialog(const QString& message) {
   buttons->addStretch();
   auto* layout = new QVBoxLayout(dialog.get());
   layout->setSizeConstraint(QLayout::SetFixedSize);
-  layout->addWidget(label);
+  if (warning) {
+    auto* icon = new QLabel(dialog.get());
+    icon->setObjectName("Icon");
+    icon->setPixmap(QMessageBox::standardIcon(QMessageBox::Warning));
+    auto* row = new QHBoxLayout;
+    row->addWidget(icon, 0, Qt::AlignTop);
+    row->addWidget(label);
+    layout->addLayout(row);
+  } else {
+    layout->addWidget(label);
+  }
   layout->addLayout(buttons);
   CentreOn(dialog.get(), PrimaryScreenRect());
   return dialog;
 }
 
-void ShowMessage(const QString& text) {
+void ShowMessage(const QString& text, bool warning) {
   if (Hook()) {
-    Hook()({ShownBox::Kind::kInformation, ApplicationTitle(), text});
+    Hook()({ShownBox::Kind::kInformation, ApplicationTitle(), text, warning});
     return;
   }
   const QPointer<QWidget> active = QApplication::activeWindow();
-  MakeInformationDialog(text)->exec();
+  MakeInformationDialog(text, warning)->exec();
   Reactivate(active);
 }
 

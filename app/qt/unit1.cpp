@@ -16,6 +16,7 @@
 #include "app/rules/placement.h"
 #include "app/qt/system_text.h"
 #include "app/qt/window_font.h"
+#include "tables/completion_message.h"
 #include "tables/repair.h"
 #include "tables/table_test.h"
 
@@ -162,7 +163,8 @@ void TForm1::Button1Click() {
   const std::string damaged = FilenameEdit1->fileName();
   const std::string intact = FilenameEdit4->fileName();
   const std::string result = FilenameEdit5->fileName();
-  ShowMessage(FromSystem(repair(damaged, intact, result)));
+  const std::string done = repair(damaged, intact, result);
+  ShowMessage(FromSystem(done), goodsfix::CompletionWarns(done));
 }
 
 void TForm1::Button2Click() { TestTable(FilenameEdit1->fileName()); }
