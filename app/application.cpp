@@ -27,6 +27,12 @@ bool Application::notify(QObject* receiver, QEvent* event) {
   return true;
 }
 
+void DrawInScreenPixels() {
+  if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING")) {
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+  }
+}
+
 void InstallRussianQtTexts(QCoreApplication& app) {
   auto* translator = new QTranslator(&app);
   if (translator->load(QStringLiteral("qtbase_ru"),

@@ -10,9 +10,11 @@
 #include <cmath>
 
 #include "app/form_storage.h"
+#include "app/frame_margins.h"
 #include "app/message_boxes.h"
 #include "app/rules/blinker.h"
 #include "app/rules/placement.h"
+#include "app/screen_metrics.h"
 #include "app/system_text.h"
 #include "app/window_font.h"
 #include "tables/repair.h"
@@ -21,7 +23,6 @@
 namespace goodsfix::app {
 
 int BlinkCount = 0;
-TForm1* Form1 = nullptr;
 
 namespace {
 
@@ -68,12 +69,6 @@ const Placement kLayout[] = {
      FontKind::kWarning},
 };
 
-int ScreenPixelsPerInch() {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  return screen ? static_cast<int>(std::lround(screen->logicalDotsPerInchY()))
-                : kDesignPixelsPerInch;
-}
-
 // The text height of a font in the layout's terms: the design font's own
 // height counts as 16, so a substitute font scales like the original.
 int TextHeight(const QFont& font) {
@@ -90,10 +85,10 @@ void SetTextColour(QWidget* widget, const QColor& colour) {
 
 }  // namespace
 
-TForm1::TForm1(const std::string& iniFileName, QWidget* parent)
+TForm1::TForm1(const std::string& iniFileName, RepairFunction repair, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      repair(&goodsfix::Repair) {
+      repair_(std::move(repair)) {
   setObjectName("Form1");
   setWindowTitle(QString::fromUtf8(kCaption));
   setBackgroundRole(QPalette::Button);
@@ -155,7 +150,7 @@ void TForm1::createControls() {
 }
 
 void TForm1::applyLayout() {
-  const int ppi = ScreenPixelsPerInch();
+  const int ppi = LayoutPixelsPerInch();
   const QFont windowFont = WindowFont(ScaledFontSize(kFontSize, ppi));
   const Scale scale = LayoutScale(ppi, TextHeight(windowFont));
   setFont(windowFont);
@@ -194,7 +189,7 @@ void TForm1::Button1Click() {
   const std::string damaged = FilenameEdit1->fileName();
   const std::string intact = FilenameEdit4->fileName();
   const std::string result = FilenameEdit5->fileName();
-  ShowMessage(FromSystem(repair(damaged, intact, result)));
+  ShowMessage(FromSystem(repair_(damaged, intact, result)));
 }
 
 void TForm1::Button2Click() { TestTable(FilenameEdit1->fileName()); }
@@ -239,13 +234,12 @@ void TForm1::setVisible(bool visible) {
 void TForm1::centre() {
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (!screen) return;
-  const QRect area = screen->geometry();
-  // The outer size, frame included, as far as the system knows the frame
-  // before the window is first mapped.
-  create();
-  const QSize outer = frameGeometry().size().expandedTo(size());
-  move(area.x() + CentredOrigin(area.width(), outer.width()),
-       area.y() + CentredOrigin(area.height(), outer.height()));
+  // The outer size, frame included, as the window manager will draw it.
+  const QSize outer = size().grownBy(FrameMargins(*this));
+  const WinRect frame =
+      CentredFrame(ToScreen(screen->geometry()), ToScreenPixels(outer.width(), DevicePixelRatio()),
+                   ToScreenPixels(outer.height(), DevicePixelRatio()));
+  PlaceFrame(*this, FromScreen(frame).topLeft());
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
   }
   qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + "/config"));
   previous_handler = qInstallMessageHandler(DropSizeHintNotice);
+  goodsfix::app::DrawInScreenPixels();
   QApplication app(argc, argv);
   goodsfix::app::SetApplicationTitle(
       goodsfix::app::ApplicationTitleFromPath(QApplication::applicationFilePath()));
