@@ -2,7 +2,7 @@
 // settings file holds, in which order and format, how a stored position is
 // read back and when it is used. The window is reached through StoredWindow,
 // so the whole restore and save run in tests with a plain fake window; the
-// Qt side (app/form_storage.cpp) only maps StoredWindow onto a QWidget.
+// Qt side (app/qt/form_storage.cpp) only maps StoredWindow onto a QWidget.
 //
 // Settings file, section TForm1, keys in the order one save writes them:
 //   FormVersion            "0"

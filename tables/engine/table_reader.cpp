@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "tables/engine/engine_error.h"
+#include "tables/engine/read_progress.h"
 #include "tables/format/data_block.h"
 
 namespace goodsfix::engine {
@@ -83,6 +84,8 @@ void TableReader::rewind() {
   const std::uint64_t length = stats_.fileLength;
   stats_ = ScanStats();
   stats_.fileLength = length;
+  stats_.bytesRead = std::min<std::uint64_t>(length, header_.headerSize);
+  nextReport_ = kReadProgressStep;
   const std::size_t blockSize = header_.blockSize();
   const std::uint64_t data = length - header_.headerSize;
   std::uint64_t physical = data / blockSize;
@@ -115,6 +118,8 @@ bool TableReader::loadBlock(std::uint32_t number) {
   const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left, block_.size()));
   blockBytes_ = ReadAt(file_, offset, block_.data(), want);
   current_ = number;
+  stats_.bytesRead += blockBytes_;
+  if (stats_.bytesRead >= nextReport_) reportProgress(false);
   return blockBytes_ >= fmt::kBlockHeaderSize;
 }
 
@@ -256,12 +261,19 @@ bool TableReader::next(RecordView* record) {
           phase_ = Phase::kDone;
           stats_.complete = true;
           count_ = 0;
+          reportProgress(true);
         }
         break;
       case Phase::kDone:
         return false;
     }
   }
+}
+
+void TableReader::reportProgress(bool finished) {
+  nextReport_ = stats_.bytesRead + kReadProgressStep;
+  if (ReadProgressWanted())
+    ReportReadProgress({path_, stats_.fileLength, stats_.bytesRead, stats_.recordsRead(), finished});
 }
 
 BlobValue TableReader::readBlob(fmt::Bytes record, std::size_t fieldIndex) {

@@ -62,6 +62,7 @@ struct RejectedBlock {
 
 struct ScanStats {
   std::uint64_t fileLength = 0;
+  std::uint64_t bytesRead = 0;         // header and blocks read so far, each block once
   std::uint32_t physicalBlocks = 0;    // blocks the file's length holds (a partial last one included)
   bool partialLastBlock = false;
   std::uint32_t blocksBeyondLimit = 0;  // whole blocks past block 65535, never addressable
@@ -101,6 +102,7 @@ class TableReader {
   // ($2401 "Read failure.") only when the system fails a read.
   bool next(RecordView* record);
   // Starts again from the first record; the statistics start again too.
+  // Progress goes to the listener of read_progress.h.
   void rewind();
   // What the scan has met so far; complete once next() has returned false.
   const ScanStats& stats() const { return stats_; }
@@ -127,6 +129,7 @@ class TableReader {
   void takeRecordCount(std::uint32_t number, bool inChain);
   void reject(std::uint32_t number, bool inChain, std::string reason);
   void endChain(std::string reason);
+  void reportProgress(bool finished);
 
   std::string path_;
   platform::File file_;
@@ -146,6 +149,7 @@ class TableReader {
   std::uint32_t chainBreak_ = 0;       // the block the chain's last link named, if unread
   std::size_t slot_ = 0;
   std::size_t count_ = 0;
+  std::uint64_t nextReport_ = 0;       // bytesRead at which progress is reported next
 };
 
 }  // namespace goodsfix::engine

@@ -9,8 +9,8 @@
 #include <QTemporaryDir>
 #include <cstdlib>
 
-#include "app/app_title.h"
-#include "app/application.h"
+#include "app/qt/app_title.h"
+#include "app/qt/application.h"
 #include "tests/frame/frame_env.h"
 #include "tests/frame/x_session.h"
 
@@ -35,6 +35,8 @@ int main(int argc, char** argv) {
   qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.path() + "/runtime"));
   qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + "/config"));
   qputenv("HOME", QFile::encodeName(home.path()));  // openbox's own settings too
+  QDir(home.path()).mkpath("wine/drive_c");
+  qputenv("WINEPREFIX", QFile::encodeName(home.path() + "/wine"));
   goodsfix::testing::XSession session(1024, 768, goodsfix::testing::FrameDotsPerInch());
   if (!session.running()) {
     // Nothing to show a window on: every test says why and skips.

@@ -11,11 +11,11 @@
 #include <memory>
 #include <string>
 
-#include "app/filename_edit.h"
-#include "app/message_boxes.h"
+#include "app/qt/filename_edit.h"
+#include "app/qt/message_boxes.h"
 #include "app/rules/placement.h"
-#include "app/screen_metrics.h"
-#include "app/unit1.h"
+#include "app/qt/screen_metrics.h"
+#include "app/qt/unit1.h"
 #include "platform/profile.h"
 #include "tests/frame/frame_env.h"
 #include "tests/gui/gui_support.h"

@@ -1,7 +1,7 @@
 // The application title, taken from the program file's name.
 #include <gtest/gtest.h>
 
-#include "app/app_title.h"
+#include "app/qt/app_title.h"
 
 namespace goodsfix::app {
 namespace {

@@ -10,7 +10,7 @@
 #include <QToolButton>
 #include <string>
 
-#include "app/filename_edit.h"
+#include "app/qt/filename_edit.h"
 #include "tables/error.h"
 #include "tests/gui/gui_support.h"
 #include "tests/support/samples.h"

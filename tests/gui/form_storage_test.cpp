@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "app/form_storage.h"
-#include "app/message_boxes.h"
-#include "app/unit1.h"
+#include "app/qt/form_storage.h"
+#include "app/qt/message_boxes.h"
+#include "app/qt/unit1.h"
 #include "platform/profile.h"
 #include "tables/error.h"
 #include "tests/gui/gui_support.h"
@@ -29,6 +29,7 @@ namespace goodsfix::app {
 namespace {
 
 using goodsfix::testing::Control;
+using goodsfix::testing::DefaultPath;
 using goodsfix::testing::ReadFileBytes;
 using goodsfix::testing::TempDir;
 using goodsfix::testing::WriteFileBytes;
@@ -178,7 +179,8 @@ class ProgramRun {
 TEST_F(FormStorageGuiTest, FirstRunCentresThenSavesTheTwelveKeysInOrder) {
   {
     ProgramRun run;
-    EXPECT_EQ(Control<TFilenameEdit>(&run.form(), "FilenameEdit1")->text().toStdString(), "c:\\KVOR\\DB\\TradeDB\\Goods.db");
+    EXPECT_EQ(Control<TFilenameEdit>(&run.form(), "FilenameEdit1")->text().toStdString(),
+              DefaultPath("KVOR/DB/TradeDB/Goods.db"));
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     // Centred by the window, within the frame's thickness, which the
     // platform may learn only once the window is shown.
@@ -200,7 +202,7 @@ TEST_F(FormStorageGuiTest, FirstRunCentresThenSavesTheTwelveKeysInOrder) {
   EXPECT_EQ(text.substr(0, 9), "[TForm1]\n");
   EXPECT_EQ(KeysOf(text), expected);
   EXPECT_EQ(Key("Visible"), "0");
-  EXPECT_EQ(Key("FilenameEdit4_FileName"), "c:\\KVOR\\DB\\TradeDB\\Office\\Goods.db");
+  EXPECT_EQ(Key("FilenameEdit4_FileName"), DefaultPath("KVOR/DB/TradeDB/Office/Goods.db"));
   EXPECT_TRUE(boxes_.empty());
 }
 
@@ -235,7 +237,8 @@ TEST_F(FormStorageGuiTest, StoredPathWithABracketIsIgnoredSilently) {
                  "[TForm1]\nFilenameEdit1_FileName=c:\\data[1]\\Goods.db\n"
                  "FilenameEdit5_FileName=/r/Res.db\n");
   ProgramRun run;
-  EXPECT_EQ(Control<TFilenameEdit>(&run.form(), "FilenameEdit1")->text().toStdString(), "c:\\KVOR\\DB\\TradeDB\\Goods.db");
+  EXPECT_EQ(Control<TFilenameEdit>(&run.form(), "FilenameEdit1")->text().toStdString(),
+              DefaultPath("KVOR/DB/TradeDB/Goods.db"));
   EXPECT_EQ(Control<TFilenameEdit>(&run.form(), "FilenameEdit5")->text().toStdString(), "/r/Res.db");
   EXPECT_TRUE(boxes_.empty());
 }

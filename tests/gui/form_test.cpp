@@ -4,17 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
-#include <QMessageBox>
+#include <QDialog>
 #include <QPushButton>
 #include <QTimer>
 #include <array>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "app/app_title.h"
-#include "app/message_boxes.h"
-#include "app/unit1.h"
+#include "app/qt/app_title.h"
+#include "app/qt/message_boxes.h"
+#include "app/qt/unit1.h"
 #include "tables/error.h"
 #include "tests/gui/gui_support.h"
 #include "tests/support/samples.h"
@@ -28,6 +29,7 @@ using goodsfix::testing::PressKey;
 using goodsfix::testing::ShowAndActivate;
 using goodsfix::testing::TempDir;
 using goodsfix::testing::Control;
+using goodsfix::testing::DefaultPath;
 using goodsfix::testing::WaitFor;
 using Paths = std::array<std::string, 3>;
 
@@ -78,8 +80,9 @@ TEST_F(FormTest, EnterOrSpaceRightAfterStartRepairsTheThreeShownPaths) {
   ASSERT_EQ(QApplication::focusWidget(), button("Button1"));
   PressKey(Qt::Key_Return);
   PressKey(Qt::Key_Space);
-  const Paths shown = {"c:\\KVOR\\DB\\TradeDB\\Goods.db", "c:\\KVOR\\DB\\TradeDB\\Office\\Goods.db",
-                       "c:\\KVOR\\DB\\TradeDB\\GoodsRes.db"};
+  const Paths shown = {DefaultPath("KVOR/DB/TradeDB/Goods.db"),
+                       DefaultPath("KVOR/DB/TradeDB/Office/Goods.db"),
+                       DefaultPath("KVOR/DB/TradeDB/GoodsRes.db")};
   ASSERT_EQ(repairs.size(), 2u);
   EXPECT_EQ(repairs[0], shown);
   EXPECT_EQ(repairs[1], shown);
@@ -126,6 +129,25 @@ TEST_F(FormTest, TestButtonsReportAMissingFileInTheErrorBox) {
   }
 }
 
+// A typed result path longer than the value rule keeps is refused in the
+// error box, naming the limit; the real repair never runs, nothing is made.
+TEST_F(FormTest, PathTheValueRuleWouldCutIsRefusedAndNothingIsCreated) {
+  TempDir dir;
+  const std::string longPath = dir.path() + "/" + std::string(200, 'd') + "/" +
+                               std::string(120, 'r') + "/GoodsRes.db";
+  ASSERT_GT(longPath.size(), 256u);
+  TForm1 real(settingsDir.file("real.INI"));
+  Control<TFilenameEdit>(&real, "FilenameEdit5")->setText(QString::fromStdString(longPath));
+  for (const char* clicked : {"Button1", "Button4"}) {
+    boxes.clear();
+    Control<QPushButton>(&real, clicked)->click();
+    ASSERT_EQ(errors().size(), 1u) << clicked;
+    EXPECT_TRUE(errors()[0].contains(QStringLiteral("256"))) << errors()[0].toStdString();
+    EXPECT_TRUE(errors()[0].contains(QString::fromStdString(longPath))) << "names the path";
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "nothing created";
+}
+
 TEST_F(FormTest, ErrorBoxAddsAFullStopOnlyAfterALetter) {
   const struct {
     const char* message;
@@ -148,17 +170,18 @@ TEST_F(FormTest, RealErrorBoxIsAStopBoxWithOneOkAndTicksGoOnWhileItIsOpen) {
   field("FilenameEdit1")->setText(QStringLiteral("/nonexistent/Goods.db"));
   timer()->setInterval(1);
   QString text, caption;
-  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  bool icon = false;
   int buttons = 0, ticksWhileOpen = 0;
   AnswerNextModal([&](QWidget* modal) {
-    auto* box = qobject_cast<QMessageBox*>(modal);
+    auto* box = qobject_cast<QDialog*>(modal);
     if (!box) return;
-    text = box->text();
+    text = box->findChild<QLabel*>("Message")->text();
     caption = box->windowTitle();
-    icon = box->icon();
-    buttons = static_cast<int>(box->buttons().size());
-    if (!box->buttons().isEmpty()) {
-      EXPECT_EQ(box->buttons()[0]->text(), QStringLiteral("OK"));
+    icon = box->findChild<QLabel*>("Icon") != nullptr;
+    const auto all = box->findChildren<QPushButton*>();
+    buttons = static_cast<int>(all.size());
+    if (!all.isEmpty()) {
+      EXPECT_EQ(all[0]->text(), QStringLiteral("OK"));
     }
     WaitFor([] { return BlinkCount >= 3; });
     ticksWhileOpen = BlinkCount;
@@ -167,7 +190,7 @@ TEST_F(FormTest, RealErrorBoxIsAStopBoxWithOneOkAndTicksGoOnWhileItIsOpen) {
   PressKey(Qt::Key_Return);
   EXPECT_EQ(text, QString::fromUtf8("ОШИБКА! Файл не существует: /nonexistent/Goods.db."));
   EXPECT_EQ(caption, ApplicationTitle());
-  EXPECT_EQ(icon, QMessageBox::Critical);
+  EXPECT_TRUE(icon) << "the stop icon";
   EXPECT_EQ(buttons, 1);
   EXPECT_GE(ticksWhileOpen, 3);
   EXPECT_TRUE(form->isEnabled());
@@ -244,16 +267,16 @@ TEST_F(FormTest, ControlsSitWhereTheLayoutPutsThem) {
   const struct {
     const char* name;
     QRect rect;
-    const char* text;
+    std::string text;
   } layout[] = {
       {"Label1", {16, 16, 298, 16}, "Укажите имя поврежденного файла Goods.db"},
-      {"FilenameEdit1", {16, 32, 400, 24}, "c:\\KVOR\\DB\\TradeDB\\Goods.db"},
+      {"FilenameEdit1", {16, 32, 400, 24}, DefaultPath("KVOR/DB/TradeDB/Goods.db")},
       {"Button2", {424, 30, 75, 25}, "Тест"},
       {"Label2", {16, 72, 322, 16}, "Укажите имя НЕ поврежденного файла Goods.db"},
-      {"FilenameEdit4", {16, 88, 400, 24}, "c:\\KVOR\\DB\\TradeDB\\Office\\Goods.db"},
+      {"FilenameEdit4", {16, 88, 400, 24}, DefaultPath("KVOR/DB/TradeDB/Office/Goods.db")},
       {"Button3", {424, 88, 75, 25}, "Тест"},
       {"Label3", {16, 128, 425, 16}, "Укажите как будет называться восстановленный файл Goods.db"},
-      {"FilenameEdit5", {16, 144, 400, 24}, "c:\\KVOR\\DB\\TradeDB\\GoodsRes.db"},
+      {"FilenameEdit5", {16, 144, 400, 24}, DefaultPath("KVOR/DB/TradeDB/GoodsRes.db")},
       {"Button4", {424, 143, 75, 25}, "Тест"},
       {"Label6", {16, 173, 403, 16}, "Внимание! Перед использованием этой программы сделайте"},
       {"Label7", {16, 189, 230, 16}, "резервную копию файла Goods.db!"},
@@ -277,7 +300,7 @@ TEST_F(FormTest, ControlsSitWhereTheLayoutPutsThem) {
     if (auto* l = qobject_cast<QLabel*>(w)) text = l->text();
     if (auto* b = qobject_cast<QPushButton*>(w)) text = b->text();
     if (auto* e = qobject_cast<QLineEdit*>(w)) text = e->text();
-    EXPECT_EQ(text, QString::fromUtf8(c.text)) << c.name;
+    EXPECT_EQ(text, QString::fromStdString(c.text)) << c.name;
     if (qobject_cast<QLabel*>(w)) {
       EXPECT_LE(w->fontMetrics().horizontalAdvance(text), c.rect.width()) << c.name << " not cut";
     }

@@ -52,6 +52,12 @@ T* Control(const QWidget* window, const char* name) {
   return control;
 }
 
+// Where a default path of the layout on drive c: is shown: under the Wine
+// prefix the tests' main sets up (WINEPREFIX), e.g. "KVOR/DB/Goods.db".
+inline std::string DefaultPath(const std::string& onDriveC) {
+  return qgetenv("WINEPREFIX").toStdString() + "/drive_c/" + onDriveC;
+}
+
 inline bool ShowAndActivate(QWidget* window) {
   window->show();
   window->activateWindow();

@@ -1,4 +1,4 @@
-#include "app/screen_metrics.h"
+#include "app/qt/screen_metrics.h"
 
 #include <QGuiApplication>
 #include <QScreen>

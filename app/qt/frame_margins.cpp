@@ -1,4 +1,4 @@
-#include "app/frame_margins.h"
+#include "app/qt/frame_margins.h"
 
 #include <QGuiApplication>
 #include <QThread>
@@ -105,18 +105,16 @@ std::optional<QMargins> AnnouncedMargins(QWidget&) { return std::nullopt; }
 }  // namespace
 
 QMargins FrameMargins(QWidget& window) {
-  // What Qt knows: the real frame once shown, on some platforms earlier.
   window.winId();
   const QRect frame = window.frameGeometry();
   const QRect client = window.geometry();
-  if (frame != client) {
-    return QMargins(client.left() - frame.left(), client.top() - frame.top(),
-                    frame.right() - client.right(), frame.bottom() - client.bottom());
-  }
-  if (window.isVisible()) return {};
-  static std::optional<QMargins> announced;
-  if (!announced) announced = AnnouncedMargins(window).value_or(QMargins());
-  return *announced;
+  const QMargins known(client.left() - frame.left(), client.top() - frame.top(),
+                       frame.right() - client.right(), frame.bottom() - client.bottom());
+  // A window on screen: its real frame, once Qt has learnt it.
+  if (window.isVisible() && !known.isNull()) return known;
+  // Else the window manager's word, then whatever Qt knows (some platforms
+  // know the frame before the window is shown).
+  return AnnouncedMargins(window).value_or(known);
 }
 
 void PlaceFrame(QWidget& window, const QPoint& frameTopLeft) {

@@ -1,12 +1,14 @@
-#include "app/application.h"
+#include "app/qt/application.h"
 
 #include <QLibraryInfo>
 #include <QTranslator>
 #include <exception>
 
-#include "app/app_title.h"
-#include "app/message_boxes.h"
-#include "app/pictures.h"
+#include "app/qt/app_title.h"
+#include "app/qt/message_boxes.h"
+#include "app/rules/messages.h"
+#include "app/qt/pictures.h"
+#include "app/qt/russian_dialog.h"
 
 namespace goodsfix::app {
 
@@ -22,7 +24,7 @@ bool Application::notify(QObject* receiver, QEvent* event) {
   } catch (const std::exception& e) {
     ShowErrorBox(e.what());
   } catch (...) {
-    ShowErrorBox("Unexpected error");
+    ShowErrorBox(std::string(kUnexpectedError));
   }
   return true;
 }
@@ -40,6 +42,7 @@ void InstallRussianQtTexts(QCoreApplication& app) {
     QCoreApplication::installTranslator(translator);
   else
     delete translator;
+  InstallMissingRussianTexts(app);
 }
 
 }  // namespace goodsfix::app

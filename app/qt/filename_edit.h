@@ -7,6 +7,9 @@
 #include <QString>
 #include <string>
 
+#include "app/rules/browse.h"
+#include "app/rules/layout.h"
+
 class QFileDialog;
 class QToolButton;
 
@@ -16,13 +19,19 @@ class TFilenameEdit : public QLineEdit {
   Q_OBJECT
 
  public:
-  static constexpr int kButtonWidth = 21;
+  static constexpr int kButtonWidth = kBrowseButtonWidth;
 
   explicit TFilenameEdit(QWidget* parent = nullptr);
 
   // The value: the text when a file exists at exactly that name, else its
   // first command-line item.
   std::string fileName() const;
+  // The value as an operation reads it: a text the value rule would cut is
+  // refused with goodsfix::Error instead.
+  std::string operationFileName() const;
+  // The starting text for the layout's default path (on Linux, under the
+  // Wine prefix's drive_c; see app/rules/default_paths.h).
+  void setDefaultPath(const std::string& windowsPath);
   // Setting by the program: throws goodsfix::Error "Invalid file name - <v>"
   // and keeps the text when v's value is not a valid file name.
   void setFileName(const std::string& v);
@@ -40,8 +49,7 @@ class TFilenameEdit : public QLineEdit {
   void takeChoice(const QString& chosen);
 
   QToolButton* button_;
-  QString initialDir_;      // where the next dialog opens
-  QString dialogFileName_;  // the name it presets
+  BrowseMemory memory_;  // where the next dialog opens, the name it presets
 };
 
 }  // namespace goodsfix::app

@@ -1,9 +1,9 @@
 // goodsfix: the window that rescues a Goods.db whose header is damaged.
 // Reads no command line; always ends with exit code 0.
-#include "app/application.h"
+#include "app/qt/application.h"
 #include "app/rules/program_names.h"
-#include "app/system_text.h"
-#include "app/unit1.h"
+#include "app/qt/system_text.h"
+#include "app/qt/unit1.h"
 #include "tables/engine/query.h"
 
 int main(int argc, char** argv) {

@@ -1,11 +1,11 @@
-#include "app/form_storage.h"
+#include "app/qt/form_storage.h"
 
 #include <QEvent>
 #include <QWidget>
 #include <utility>
 
-#include "app/frame_margins.h"
-#include "app/screen_metrics.h"
+#include "app/qt/frame_margins.h"
+#include "app/qt/screen_metrics.h"
 
 namespace {
 

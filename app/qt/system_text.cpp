@@ -1,4 +1,4 @@
-#include "app/system_text.h"
+#include "app/qt/system_text.h"
 
 #include <QByteArray>
 
@@ -11,6 +11,10 @@ QString FromSystem(const std::string& bytes) {
 std::string ToSystem(const QString& text) {
   const QByteArray bytes = text.toLocal8Bit();
   return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+QString FromUtf8(std::u8string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 }  // namespace goodsfix::app

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "app/filename_edit.h"
+#include "app/qt/filename_edit.h"
 #include "tables/repair.h"
 
 class QLabel;
