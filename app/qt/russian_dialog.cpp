@@ -6,8 +6,11 @@
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
+#include <QMimeDatabase>
+#include <QScreen>
 #include <QTranslator>
 #include <QTreeView>
+#include <algorithm>
 #include <cstring>
 
 namespace goodsfix::app {
@@ -41,18 +44,28 @@ class MissingRussianTexts : public QTranslator {
   bool isEmpty() const override { return false; }
 };
 
-// The size column in Russian; everything else as the file model says.
-class RussianSizes : public QIdentityProxyModel {
+// Size, type and date in Russian; the name as the file model says.
+class RussianColumns : public QIdentityProxyModel {
  public:
   using QIdentityProxyModel::QIdentityProxyModel;
   QVariant data(const QModelIndex& index, int role) const override {
     const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
-    if (!files || index.column() != 1 || role != Qt::DisplayRole)
+    if (!files || index.column() == 0 || role != Qt::DisplayRole)
       return QIdentityProxyModel::data(index, role);
     const QModelIndex source = mapToSource(index);
-    if (files->isDir(source)) return QString();
-    const qint64 bytes = files->size(source);
     const QLocale russian(QLocale::Russian, QLocale::Russia);
+    switch (index.column()) {
+      case 1: return files->isDir(source) ? QString() : SizeText(russian, files->size(source));
+      case 2:
+        return files->isDir(source) ? QString::fromUtf8("Папка")
+                                    : QMimeDatabase().mimeTypeForFile(files->fileInfo(source)).comment();
+      case 3: return russian.toString(files->lastModified(source), QLocale::ShortFormat);
+      default: return QIdentityProxyModel::data(index, role);
+    }
+  }
+
+ private:
+  static QString SizeText(const QLocale& russian, qint64 bytes) {
     if (bytes < 1024) return russian.toString(bytes) + QString::fromUtf8(" байт");
     return russian.formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
   }
@@ -61,20 +74,26 @@ class RussianSizes : public QIdentityProxyModel {
 }  // namespace
 
 void InstallMissingRussianTexts(QCoreApplication& app) {
+  // Qt describes file types in the default locale's language.
+  QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
   // Asked before the translators installed earlier.
   QCoreApplication::installTranslator(new MissingRussianTexts(&app));
 }
 
 void ShowFullRussianColumns(QFileDialog& dialog) {
-  dialog.setProxyModel(new RussianSizes(&dialog));
+  dialog.setProxyModel(new RussianColumns(&dialog));
   dialog.setViewMode(QFileDialog::Detail);
   auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
   if (!tree) return;
   QHeaderView* header = tree->header();
   header->setStretchLastSection(false);
-  header->setSectionResizeMode(0, QHeaderView::Stretch);
-  for (int column = 1; column < header->count(); ++column)
-    header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+  header->setSectionResizeMode(QHeaderView::ResizeToContents);
+  // Room for the columns: as wide as they ask, within the screen.
+  if (const QScreen* screen = dialog.screen()) {
+    const int wanted = dialog.sizeHint().width() + dialog.fontMetrics().averageCharWidth() * 40;
+    dialog.resize(std::min(wanted, screen->availableGeometry().width() * 9 / 10),
+                  dialog.sizeHint().height());
+  }
 }
 
 }  // namespace goodsfix::app
