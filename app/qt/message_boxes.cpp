@@ -16,6 +16,8 @@
 #include <algorithm>
 
 #include "app/qt/app_title.h"
+#include "app/qt/frame_margins.h"
+#include "app/rules/placement.h"
 #include "app/rules/error_text.h"
 #include "app/rules/message_wrap.h"
 #include "app/qt/system_text.h"
@@ -45,12 +47,12 @@ QString Wrapped(const QFontMetrics& metrics, const QString& text, int limit) {
   return joined.join(QLatin1Char('\n'));
 }
 
+// Centres the box's outer frame, as the window manager will draw it.
 void CentreOn(QWidget* widget, const QRect& area) {
   widget->adjustSize();
-  widget->winId();  // created, so the frame is known where the system knows it
-  const QSize size = widget->frameGeometry().size().expandedTo(widget->size());
-  widget->move(area.x() + std::max(0, (area.width() - size.width()) / 2),
-               area.y() + std::max(0, (area.height() - size.height()) / 2));
+  const QSize size = widget->size().grownBy(FrameMargins(*widget));
+  PlaceFrame(*widget, QPoint(area.x() + CentredOrigin(area.width(), size.width()),
+                             area.y() + CentredOrigin(area.height(), size.height())));
 }
 
 // Qt's labels break lines at LF alone.

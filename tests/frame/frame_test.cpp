@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
@@ -95,6 +96,16 @@ TEST_F(FrameTest, FirstRunCentresTheFrameToThePixel) {
   const WinRect frame = ScreenFrame(*form);
   EXPECT_GT(frame.height(), ToScreen(form->geometry()).height()) << "a caption bar";
   EXPECT_EQ(frame, CentredFrame(kScreen, frame.width(), frame.height())) << Numbers(frame);
+}
+
+TEST_F(FrameTest, MessageBoxesAreCentredWithTheirFrames) {
+  for (auto& box : {MakeInformationDialog(QStringLiteral("Готово")), MakeErrorBox("Сбой")}) {
+    box->show();
+    ASSERT_TRUE(WaitFor([&box] { return box->frameGeometry() != box->geometry(); }));
+    WaitFor([] { return false; });
+    const WinRect frame = ScreenFrame(*box);
+    EXPECT_EQ(frame, CentredFrame(kScreen, frame.width(), frame.height())) << Numbers(frame);
+  }
 }
 
 // A file written at 96 pixels per inch, read back on a screen of another
