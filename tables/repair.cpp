@@ -18,7 +18,8 @@
 //     reads from the working copy, and open it once.
 //  9. Flush the staged result and give it the result's name; delete the
 //     working copy.
-// 10. Return the completion message.
+// 10. Return the completion message (completion_message.h), with what the
+//     copy left out when it did.
 //
 // The damaged and intact files are only ever read. Steps 1 to 5 leave an
 // existing result untouched; from step 6 on an old result is gone, and the
@@ -32,8 +33,11 @@
 
 #include "platform/files.h"
 #include "platform/interrupt.h"
+#include "tables/completion_message.h"
 #include "tables/engine/query.h"
+#include "tables/engine/table_family.h"
 #include "tables/error.h"
+#include "tables/format/file_names.h"
 #include "tables/graft_check.h"
 #include "tables/path_quote.h"
 #include "tables/repair_names.h"
@@ -78,8 +82,8 @@ void ClearResult(const std::string& path, const std::string& named) {
 // file under the working name.
 void PrepareWorkingBlobFile(const std::string& damaged, const std::string& working,
                             CreatedFiles& own) {
-  const std::string damaged_blob = FindBlobFile(damaged);
-  const std::string working_blob = BlobFilePath(working);
+  const std::string damaged_blob = engine::FindBlobFile(damaged);
+  const std::string working_blob = format::BlobFilePath(working);
   if (!damaged_blob.empty()) {
     own.add(CopyCompanion(damaged_blob, working_blob));
   } else {
@@ -104,10 +108,13 @@ void RunStatement(const char* prefix, const std::function<void()>& statement) {
   }
 }
 
-// Returns how many blob values the engine could not read from the working
-// copy's blob file (missing or damaged): those reach the result blank.
-std::uint64_t Rebuild(const std::string& result, const std::string& working) {
+// Returns what the copy left out of the working copy, kept with doubt or
+// set aside, and the blob values it could not read (those reach the result
+// blank). Duplicate keys of the damaged table are set aside, not a reason
+// to stop.
+engine::SalvageReport Rebuild(const std::string& result, const std::string& working) {
   engine::Query query;
+  query.setSetAsideDuplicateKeys(true);
   RunStatement("ОШИБКА SQL: DELETE FROM: ", [&] {
     query.setSql("DELETE FROM \"" + result + "\"");
     query.execSql();
@@ -116,46 +123,18 @@ std::uint64_t Rebuild(const std::string& result, const std::string& working) {
     query.setSql("INSERT INTO \"" + result + "\" SELECT * FROM \"" + working + "\"");
     query.execSql();
   });
-  const std::uint64_t blobs_unreadable = query.blobsUnreadable();
+  engine::SalvageReport salvage = query.salvageReport();
   RunStatement("ОШИБКА SQL: SELECT * FROM: ", [&] {
     query.setSql("SELECT * FROM \"" + result + "\"");
     query.open();
   });
-  return blobs_unreadable;
-}
-
-std::string CompletionMessage(const std::string& result, const std::string& result_blob,
-                              std::uint64_t blobs_unreadable) {
-  std::vector<std::string> lines = {
-      "Восстановление завершено! Создан файл:",
-      result,
-      "Поместите восстановленный",
-      "файл в рабочий каталог под именем Goods.db!",
-  };
-  if (!result_blob.empty()) {
-    lines.push_back("Файл " + result_blob + " переименуйте вместе с ним в Goods.MB!");
-  }
-  lines.push_back("Удалите из этого каталога старые файлы Goods.px и Goods.val");
-  lines.push_back("Они будут созданы автоматически при следующем запуске Тарвел");
-  if (blobs_unreadable > 0) {
-    // The records are there, but some memo or picture values are not:
-    // the user must know before throwing the damaged files away.
-    lines.push_back("ВНИМАНИЕ! Не удалось прочитать значений полей Memo/Graphic: " +
-                    std::to_string(blobs_unreadable) +
-                    " (файл .MB поврежденной таблицы отсутствует или поврежден).");
-  }
-  std::string text;
-  for (const std::string& line : lines) {
-    if (!text.empty()) text += "\r\n";
-    text += line;
-  }
-  return text;
+  return salvage;
 }
 
 }  // namespace
 
-std::string Repair(const std::string& damaged, const std::string& intact,
-                   const std::string& result) {
+RepairOutcome RepairTable(const std::string& damaged, const std::string& intact,
+                          const std::string& result) {
   const RepairFiles files = NameRepairFiles(damaged, intact, result);
   CheckNames(files);
   for (const std::string& path : {damaged, intact, result}) RefuseQuoteInPath(path);
@@ -167,7 +146,7 @@ std::string Repair(const std::string& damaged, const std::string& intact,
   std::string result_blob;
   if (graft.hasBlobFields) {
     PrepareWorkingBlobFile(damaged, files.working, own);
-    result_blob = BlobFilePath(result);
+    result_blob = format::BlobFilePath(result);
   }
   const std::string result_blob_file = result_blob.empty() ? "" : platform::FinalPath(result_blob);
 
@@ -175,11 +154,18 @@ std::string Repair(const std::string& damaged, const std::string& intact,
   if (!result_blob.empty()) ClearResult(result_blob_file, result_blob);
   StagedResult staged(files.staging);
   staged.copyIntact(intact, graft.hasBlobFields, result);
-  const std::uint64_t blobs_unreadable = Rebuild(staged.path(), files.working);
+  RepairOutcome outcome;
+  outcome.salvage = Rebuild(staged.path(), files.working);
   staged.place(files.resultFile, result_blob_file, result);
   own.removeAll();
   if (!platform::FileExists(result_blob)) result_blob.clear();
-  return CompletionMessage(result, result_blob, blobs_unreadable);
+  outcome.message = CompletionMessage(result, result_blob, outcome.salvage);
+  return outcome;
+}
+
+std::string Repair(const std::string& damaged, const std::string& intact,
+                   const std::string& result) {
+  return RepairTable(damaged, intact, result).message;
 }
 
 }  // namespace goodsfix

@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "tables/engine/table_family.h"
 #include "tables/error.h"
+#include "tables/format/file_names.h"
 #include "tables/working_copy.h"
 
 namespace goodsfix {
@@ -27,11 +28,11 @@ bool NamesOneOf(const std::string& path, const std::vector<std::string>& others)
 void CheckTableNames(const RepairFiles& f) {
   std::vector<std::string> sources = {f.damaged, f.intact};
   for (const std::string& table : {f.damaged, f.intact}) {
-    const std::string blob = FindBlobFile(table);
+    const std::string blob = engine::FindBlobFile(table);
     if (!blob.empty()) sources.push_back(blob);
   }
-  for (const std::string& target : {f.result, f.working, f.staging, BlobFilePath(f.result),
-                                     BlobFilePath(f.working), BlobFilePath(f.staging)}) {
+  for (const std::string& target : {f.result, f.working, f.staging, format::BlobFilePath(f.result),
+                                     format::BlobFilePath(f.working), format::BlobFilePath(f.staging)}) {
     if (NamesOneOf(target, sources)) throw Error(kNotUnique);
   }
 }
@@ -65,7 +66,7 @@ RepairFiles NameRepairFiles(const std::string& damaged, const std::string& intac
   } catch (const platform::SystemError&) {
     files.resultFile = result;  // a loop of links: the steps below say so
   }
-  files.staging = FolderPart(files.resultFile) + "Tmp_New_" + NamePart(files.resultFile);
+  files.staging = format::FolderPart(files.resultFile) + "Tmp_New_" + format::NamePart(files.resultFile);
   return files;
 }
 

@@ -5,7 +5,9 @@
 
 #include "platform/files.h"
 #include "tables/engine/held_files.h"
+#include "tables/engine/table_family.h"
 #include "tables/error.h"
+#include "tables/format/file_names.h"
 #include "tables/working_copy.h"
 
 namespace goodsfix {
@@ -54,7 +56,7 @@ File Move(const std::string& staged, const std::string& to) {
 }  // namespace
 
 StagedResult::StagedResult(std::string staging)
-    : staging_(std::move(staging)), stagingBlob_(BlobFilePath(staging_)) {}
+    : staging_(std::move(staging)), stagingBlob_(format::BlobFilePath(staging_)) {}
 
 StagedResult::~StagedResult() {
   if (placed_) return;
@@ -66,7 +68,7 @@ void StagedResult::copyIntact(const std::string& intact, bool blobs, const std::
   std::string from = intact;
   try {
     CopyHeld(intact, staging_);
-    from = FindBlobFile(intact);
+    from = engine::FindBlobFile(intact);
     if (blobs && !from.empty()) CopyHeld(from, stagingBlob_);
   } catch (const SystemError& e) {
     const bool read_failed = e.path() != staging_ && e.path() != stagingBlob_;
@@ -84,8 +86,8 @@ void StagedResult::place(const std::string& table, const std::string& blob,
     placed_ = true;
     // Both files are complete and flushed; a folder that cannot be flushed
     // is still reported, the result stays.
-    platform::SyncDirectory(FolderPart(table));
-    if (placed_blob) platform::SyncDirectory(FolderPart(blob));
+    platform::SyncDirectory(format::FolderPart(table));
+    if (placed_blob) platform::SyncDirectory(format::FolderPart(blob));
   } catch (const SystemError& e) {
     if (!placed_ && placed_blob) placed_blob->remove();
     throw Error("ОШИБКА записи файла \"" + result + "\" на диск: " + e.systemText());

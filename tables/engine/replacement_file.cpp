@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "tables/engine/held_files.h"
-#include "tables/engine/table_family.h"
+#include "tables/format/file_names.h"
 
 namespace goodsfix::engine {
 
@@ -13,7 +13,7 @@ namespace {
 constexpr std::size_t kBufferSize = 1 << 18;
 
 platform::File CreateBeside(const std::string& target) {
-  const std::string path = ReplacementPath(target);
+  const std::string path = format::ReplacementPath(target);
   platform::RemoveLeftover(path);
   return platform::File::Open(path, platform::OpenMode::kCreateNew, platform::Sharing::kDenyWrite);
 }

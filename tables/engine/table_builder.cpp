@@ -7,6 +7,7 @@
 #include "tables/engine/key_order.h"
 #include "tables/format/blob_file.h"
 #include "tables/format/field_codec.h"
+#include "tables/format/file_names.h"
 #include "tables/format/header_counters.h"
 
 namespace goodsfix::engine {
@@ -17,14 +18,6 @@ namespace fmt = goodsfix::format;
 
 constexpr std::size_t kCopyChunk = 1 << 20;
 
-std::string FolderOf(const std::string& path) {
-#ifdef _WIN32
-  const std::size_t cut = path.find_last_of("\\/:");
-#else
-  const std::size_t cut = path.find_last_of('/');
-#endif
-  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-}
 
 bool HasBlobFields(const fmt::TableHeader& header) {
   return std::any_of(header.fields.begin(), header.fields.end(),
@@ -155,7 +148,7 @@ fmt::MbWriter& TableBuilder::blobWriter() {
 // the target's own records point), or as a fresh header block.
 void TableBuilder::openBlobFile() {
   const std::string& existing = target_.family.blobFile;
-  blobPath_ = existing.empty() ? CompanionPath(target_.path, ".MB") : existing;
+  blobPath_ = existing.empty() ? fmt::BlobFilePath(target_.path) : existing;
   mb_ = std::make_unique<ReplacementFile>(blobPath_);
   std::vector<std::uint8_t> head;
   if (existing.empty()) {
@@ -281,10 +274,11 @@ void TableBuilder::removeOutOfDate(std::vector<std::string>* notes) {
     }
   }
   try {
-    platform::SyncDirectory(FolderOf(db_.target()));
+    platform::SyncDirectory(fmt::FolderPart(db_.target()));
   } catch (const platform::SystemError& error) {
     notes->push_back(std::string("folder not flushed: ") + error.what());
   }
+
 }
 
 }  // namespace goodsfix::engine

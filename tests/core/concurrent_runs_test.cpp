@@ -15,7 +15,7 @@
 #include "tables/engine/table_writer.h"
 #include "tables/error.h"
 #include "tables/repair.h"
-#include "tables/working_copy.h"
+#include "tables/format/file_names.h"
 #include "tests/core/repair_fixture.h"
 #include "tests/core/writer_fixtures.h"
 #include "tests/support/folder_snapshot.h"
@@ -177,7 +177,7 @@ TEST(ConcurrentStatementsTest, SecondStatementOnATableMeetsTheFirstsLock) {
     std::string path;
   } points[] = {
       {"building its files", platform::step::kWrite, target + ".gfnew"},
-      {"its files in place", platform::step::kSync, FolderPart(target)},
+      {"its files in place", platform::step::kSync, format::FolderPart(target)},
   };
   for (const Point& p : points) {
     WriteFileBytes(target, MakeTable({}));

@@ -2,7 +2,7 @@
 
 #include "tables/error.h"
 #include "tables/graft_check.h"
-#include "tables/working_copy.h"
+#include "tables/format/header.h"
 #include "tests/core/repair_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -16,7 +16,7 @@ using testing::WriteFileBytes;
 
 // The working copy of damaged under the first 300 bytes of donor.
 std::string Graft(const std::string& donor, const std::string& damaged) {
-  return donor.substr(0, kGraftLength) + damaged.substr(kGraftLength);
+  return donor.substr(0, format::kGraftSize) + damaged.substr(format::kGraftSize);
 }
 
 GraftReport CheckBytes(const std::string& bytes) {
@@ -37,7 +37,7 @@ std::string ErrorOf(const std::string& bytes) {
 TEST(GraftCheckTest, SameStructureParsesAndItsTailFits) {
   const std::string table = MakeTable({});
   std::string damaged = table;
-  for (std::size_t i = 0; i < kGraftLength; ++i) damaged[i] = '\x5A';
+  for (std::size_t i = 0; i < format::kGraftSize; ++i) damaged[i] = '\x5A';
   const GraftReport report = CheckBytes(Graft(table, damaged));
   EXPECT_GT(report.blocks, 1u);
   EXPECT_EQ(report.blocksParsed, report.blocks);
@@ -52,6 +52,36 @@ TEST(GraftCheckTest, AFewDamagedBlocksAreNoReasonToStop) {
   table[0x800 + 2048 * 3 + 4] = '\x7F';  // block 4: impossible record count
   const GraftReport report = CheckBytes(table);
   EXPECT_EQ(report.blocksParsed + 1, report.blocks);
+}
+
+// Links are not the structure: a file cut short, blocks swapped on the disk
+// or linked anew still read under the same header.
+TEST(GraftCheckTest, CutSwappedOrRelinkedBlocksAreTheSameStructure) {
+  TableShape shape;
+  shape.records = 400;  // five blocks of 2 KB
+  const std::string table = MakeTable(shape);
+  auto block = [&](int n) { return table.substr(0x800 + (n - 1) * 2048, 2048); };
+  std::string swapped = table;
+  swapped.replace(0x800 + 2048, 2048, block(3));
+  swapped.replace(0x800 + 2 * 2048, 2048, block(2));
+  std::string relinked = table;
+  relinked.replace(0x800 + 2 * 2048, 4, std::string("\x03\x00\x03\x00", 4));  // block 3 names itself
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"cut in the middle of block 3", table.substr(0, 0x800 + 2 * 2048 + 700)},
+      {"blocks 2 and 3 swapped", swapped},
+      {"block 3 linked to itself", relinked},
+  };
+  for (const auto& c : cases) {
+    const std::string error = ErrorOf(c.bytes);
+    EXPECT_EQ(error, "") << c.what;
+    if (error.empty()) {
+      const GraftReport report = CheckBytes(c.bytes);
+      EXPECT_EQ(report.blocksParsed, report.blocks) << c.what;
+    }
+  }
 }
 
 TEST(GraftCheckTest, DonorOfAnotherStructureIsRefused) {
@@ -96,7 +126,7 @@ TEST(GraftCheckTest, BlobFieldsAreSeenAndEmptyTablesPass) {
   const GraftReport report = CheckBytes(table);
   EXPECT_TRUE(report.hasBlobFields);
   EXPECT_EQ(report.blocks, 0u);
-  EXPECT_EQ(CheckBytes(table.substr(0, kGraftLength)).blocks, 0u);
+  EXPECT_EQ(CheckBytes(table.substr(0, format::kGraftSize)).blocks, 0u);
 }
 
 }  // namespace

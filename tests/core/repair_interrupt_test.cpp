@@ -12,7 +12,7 @@
 #include "platform/faults.h"
 #include "tables/engine/query.h"
 #include "tables/repair.h"
-#include "tables/working_copy.h"
+#include "tables/format/file_names.h"
 #include "tests/core/repair_fixture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
@@ -121,7 +121,7 @@ class RepairInterruptTest : public ::testing::Test {
         {"checking the staged result", engine::step::kSelect, staging},
         {"putting the result in place", platform::step::kRename, staging},
         {"the result in place, its folder not yet flushed", platform::step::kSync,
-         FolderPart(result_), 1, platform::step::kRename, staging},
+         format::FolderPart(result_), 1, platform::step::kRename, staging},
     };
   }
 
