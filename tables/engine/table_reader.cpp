@@ -100,7 +100,7 @@ void TableReader::rewind() {
   stats_.physicalBlocks = static_cast<std::uint32_t>(physical);
   block_.assign(blockSize, 0);
   blockBytes_ = 0;
-  visited_.assign(physical + 1, false);
+  visited_.assign(static_cast<std::size_t>(physical) + 1, false);  // at most kMaxBlocks + 1
   phase_ = Phase::kChain;
   current_ = 0;
   chainPrev_ = 0;
