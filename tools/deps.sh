@@ -6,7 +6,7 @@ SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 PACKAGES="cmake ninja-build g++ pkg-config googletest libgtest-dev
   qt6-base-dev qt6-translations-l10n fonts-dejavu-core fonts-liberation
-  pxlib-dev
+  pxlib-dev dpkg-dev zip unzip
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine64 wine32:i386 fonts-wine locales"
 missing=""
 for p in $PACKAGES; do

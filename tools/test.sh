@@ -47,3 +47,7 @@ if ! cmake --build build-win >build-win/build.log 2>&1; then
   exit 1
 fi
 ctest --test-dir build-win --output-on-failure -j2
+
+# The release files, built and tried as users get them.
+./tools/package.sh >build-win/package.log 2>&1 || { cat build-win/package.log >&2; exit 1; }
+./tools/check-release.sh build-win/drive_goodsfix.exe

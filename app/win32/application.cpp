@@ -1,7 +1,5 @@
 #include "app/win32/application.h"
 
-#include <exception>
-
 #include "app/rules/messages.h"
 #include "app/rules/program_names.h"
 #include "app/win32/message_boxes.h"
@@ -128,13 +126,7 @@ LRESULT CALLBACK Application::WindowProc(HWND window, UINT message, WPARAM wPara
 }
 
 void RunGuarded(const std::function<void()>& handler) {
-  try {
-    handler();
-  } catch (const std::exception& e) {
-    ShowErrorBox(e.what());
-  } catch (...) {
-    ShowErrorBox(std::string(kUnexpectedError));
-  }
+  app::RunGuarded(handler, [](const std::string& message) { ShowErrorBox(message); });
 }
 
 }  // namespace goodsfix::app

@@ -1,9 +1,9 @@
-// drive_goodsfix GOODSFIX.EXE DAMAGED INTACT RESULT
+// drive_goodsfix GOODSFIX.EXE [DAMAGED INTACT RESULT]
 // Starts the unchanged goodsfix.exe on a desktop of its own, checks its
 // window's client size, types the three paths into the fields, clicks
 // "Восстановить", prints the box that answers (UTF-8), presses its OK and
 // closes the window. Exits 0 when the box was no error box and goodsfix.exe
-// ended with exit code 0.
+// ended with exit code 0. Without the paths it only starts and closes it.
 #include <windows.h>
 
 #include <cstdio>
@@ -58,7 +58,8 @@ int Fail(const char* what) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc != 5) return Fail("usage: drive_goodsfix GOODSFIX.EXE DAMAGED INTACT RESULT");
+  if (argc != 5 && argc != 2)
+    return Fail("usage: drive_goodsfix GOODSFIX.EXE [DAMAGED INTACT RESULT]");
   wchar_t desktopName[64];
   wsprintfW(desktopName, L"goodsfix-drive-%lu", GetCurrentProcessId());
   HDESK desktop = CreateDesktopW(desktopName, nullptr, nullptr, 0, GENERIC_ALL, nullptr);
@@ -83,14 +84,16 @@ int wmain(int argc, wchar_t** argv) {
   const std::vector<HWND> fields = Children(found.form, L"Edit");
   std::vector<HWND> buttons = Children(found.form, L"Button");
   if (fields.size() != 3 || buttons.empty()) return Fail("the window's controls are not there");
-  for (std::size_t i = 0; i < 3; ++i)
-    SendMessageW(fields[i], WM_SETTEXT, 0, reinterpret_cast<LPARAM>(argv[2 + i]));
-  PostMessageW(buttons[0], BM_CLICK, 0, 0);  // Button1 is first in the order of Tab
-  const goodsfix::testing::ShownBox box =
-      goodsfix::testing::AnswerNextBox(0, process.dwProcessId, 120000);
-  if (!box.window) return Fail("no box after the click");
-  Print(L"box: " + box.text + L"\n");
-  Sleep(200);
+  goodsfix::testing::ShownBox box;
+  if (argc == 5) {
+    for (std::size_t i = 0; i < 3; ++i)
+      SendMessageW(fields[i], WM_SETTEXT, 0, reinterpret_cast<LPARAM>(argv[2 + i]));
+    PostMessageW(buttons[0], BM_CLICK, 0, 0);  // Button1 is first in the order of Tab
+    box = goodsfix::testing::AnswerNextBox(0, process.dwProcessId, 120000);
+    if (!box.window) return Fail("no box after the click");
+    Print(L"box: " + box.text + L"\n");
+    Sleep(200);
+  }
   PostMessageW(found.form, WM_CLOSE, 0, 0);
   if (WaitForSingleObject(process.hProcess, 30000) != WAIT_OBJECT_0) {
     TerminateProcess(process.hProcess, 99);
