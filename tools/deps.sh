@@ -7,7 +7,7 @@ SUDO=""
 PACKAGES="cmake ninja-build g++ pkg-config googletest libgtest-dev
   qt6-base-dev qt6-translations-l10n fonts-dejavu-core fonts-liberation
   pxlib-dev dpkg-dev zip unzip
-  g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine64 wine32:i386 fonts-wine locales"
+  g++-mingw-w64-i686-posix wine64 wine32:i386 fonts-wine locales"
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -54,6 +54,27 @@ ShownBox WithBoxAnswered(const std::function<void()>& action) {
   return shown;
 }
 
+bool WithFileChosen(const std::function<void()>& action, const std::wstring& path) {
+  const DWORD ui = GetCurrentThreadId();
+  bool found = false;
+  std::thread helper([&found, &path, ui] {
+    if (g_desktop) SetThreadDesktop(g_desktop);
+    for (int waited = 0; waited < 30000 && !found; waited += 20) {
+      if (HWND dialog = FindFileDialog(ui)) {
+        found = true;
+        Sleep(200);  // the dialog fills its fields once shown
+        SetDlgItemTextW(dialog, 0x47C, path.c_str());
+        PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+      }
+      Sleep(20);
+    }
+  });
+  action();
+  helper.join();
+  Pump();
+  return found;
+}
+
 bool DrawsColour(HWND control, COLORREF colour) {
   RECT r{};
   GetClientRect(control, &r);

@@ -26,6 +26,11 @@ void Type(const std::wstring& text);
 // answers the first box and returns what it showed.
 ShownBox WithBoxAnswered(const std::function<void()>& action);
 
+// Runs action (which opens the open-file dialog) while a helper thread types
+// path into the dialog's file-name field and confirms it. Returns whether a
+// dialog was found.
+bool WithFileChosen(const std::function<void()>& action, const std::wstring& path);
+
 // The colours a control draws itself with: whether any pixel is (r, g, b).
 bool DrawsColour(HWND control, COLORREF colour);
 

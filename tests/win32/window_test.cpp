@@ -185,6 +185,19 @@ TEST_F(WindowTest, TypedTextGoesThroughTheValueRule) {
   EXPECT_EQ(form.FilenameEdit5().fileName(), "C:\\ab cd.db");
 }
 
+TEST_F(WindowTest, BrowsingPutsTheChosenPathInQuotesWhenItHoldsABlank) {
+  TForm1& form = open();
+  const std::string folder = dir_.file("My Data");
+  CreateDirectoryW(FromAnsi(folder).c_str(), nullptr);
+  const std::string chosen = folder + "\\GoodsRes.db";
+  TFilenameEdit& field = form.FilenameEdit5();
+  ASSERT_TRUE(goodsfix::testing::WithFileChosen(
+      [&field] { SendMessageW(field.button(), BM_CLICK, 0, 0); }, FromAnsi(chosen)));
+  EXPECT_EQ(WindowText(field.handle()), L"\"" + FromAnsi(chosen) + L"\"");
+  EXPECT_EQ(field.fileName(), chosen);
+  EXPECT_EQ(GetFocus(), field.handle());
+}
+
 TEST_F(WindowTest, APathTheAnsiCodePageCannotHoldIsRefusedNotChanged) {
   TForm1& form = open();
   SetWindowTextW(form.control("FilenameEdit1"), L"C:\\\u03A9mega\\Goods.db");
