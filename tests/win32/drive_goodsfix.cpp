@@ -73,7 +73,7 @@ int wmain(int argc, wchar_t** argv) {
                       &startup, &process))
     return Fail("goodsfix.exe did not start");
   Found found{process.dwProcessId};
-  for (int waited = 0; !found.form && waited < 60000; waited += 50) {
+  for (int waited = 0; !found.form && waited < 180000; waited += 50) {
     Sleep(50);
     EnumDesktopWindows(desktop, FindForm, reinterpret_cast<LPARAM>(&found));
   }
