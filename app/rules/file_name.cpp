@@ -6,12 +6,6 @@ namespace goodsfix::app {
 
 namespace {
 
-#ifdef _WIN32
-const char kSeparators[] = "\\/:";
-#else
-const char kSeparators[] = "/";
-#endif
-
 unsigned char Byte(char c) { return static_cast<unsigned char>(c); }
 bool IsBlankOrControl(char c) { return Byte(c) >= 1 && Byte(c) <= 32; }
 
@@ -64,12 +58,5 @@ std::string TextForProgramValue(const std::string& v, const FileExistsFn& fileEx
     throw Error("Invalid file name - " + v);
   return QuoteIfBlank(v);
 }
-
-std::string FolderPart(const std::string& path) {
-  const std::size_t last = path.find_last_of(kSeparators);
-  return last == std::string::npos ? std::string() : path.substr(0, last + 1);
-}
-
-std::string NamePart(const std::string& path) { return path.substr(FolderPart(path).size()); }
 
 }  // namespace goodsfix::app

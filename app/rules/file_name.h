@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "tables/format/file_names.h"
+
 namespace goodsfix::app {
 
 // The longest command-line item the value rule collects; the rest is cut.
@@ -38,11 +40,11 @@ std::string QuoteIfBlank(const std::string& text);
 // not empty and its value is not a valid file name.
 std::string TextForProgramValue(const std::string& v, const FileExistsFn& fileExists);
 
-// The folder part of path: everything up to and including its last folder
-// separator (backslash, slash or colon on Windows; slash elsewhere); empty
-// when there is none.
-std::string FolderPart(const std::string& path);
-// What follows the folder part.
-std::string NamePart(const std::string& path);
+// The folder part of path (everything up to and including its last folder
+// separator: backslash, slash or colon on Windows; slash elsewhere; empty
+// when there is none) and what follows it: the one rule of
+// tables/format/file_names.h.
+using format::FolderPart;
+using format::NamePart;
 
 }  // namespace goodsfix::app

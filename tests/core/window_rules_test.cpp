@@ -91,13 +91,6 @@ TEST(FileNameTest, SettingByTheProgramRefusesInvalidValues) {
   EXPECT_EQ(TextForProgramValue("a b|c", none), "\"a b|c\"");
 }
 
-TEST(FileNameTest, FolderAndNameParts) {
-  EXPECT_EQ(FolderPart("/data/shop/Goods.db"), "/data/shop/");
-  EXPECT_EQ(NamePart("/data/shop/Goods.db"), "Goods.db");
-  EXPECT_EQ(FolderPart("Goods.db"), "");
-  EXPECT_EQ(NamePart("/data/shop/"), "");
-}
-
 TEST(ProgramNamesTest, SettingsFileNameReplacesTheExtension) {
   const struct {
     const char* program;
