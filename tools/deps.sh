@@ -5,7 +5,8 @@ set -eu
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 PACKAGES="cmake ninja-build g++ pkg-config googletest libgtest-dev
-  qt6-base-dev qt6-translations-l10n fonts-dejavu-core fonts-liberation
+  qt6-base-dev qt6-translations-l10n fonts-dejavu-core fonts-liberation libxcb1-dev
+  xvfb openbox
   pxlib-dev dpkg-dev zip unzip
   g++-mingw-w64-i686-posix wine64 wine32:i386 fonts-wine locales"
 missing=""

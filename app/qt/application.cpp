@@ -6,6 +6,7 @@
 #include "app/qt/app_title.h"
 #include "app/qt/message_boxes.h"
 #include "app/qt/pictures.h"
+#include "app/qt/russian_dialog.h"
 
 namespace goodsfix::app {
 
@@ -21,6 +22,12 @@ bool Application::notify(QObject* receiver, QEvent* event) {
   return handled;
 }
 
+void DrawInScreenPixels() {
+  if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING")) {
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+  }
+}
+
 void InstallRussianQtTexts(QCoreApplication& app) {
   auto* translator = new QTranslator(&app);
   if (translator->load(QStringLiteral("qtbase_ru"),
@@ -28,6 +35,7 @@ void InstallRussianQtTexts(QCoreApplication& app) {
     QCoreApplication::installTranslator(translator);
   else
     delete translator;
+  InstallMissingRussianTexts(app);
 }
 
 }  // namespace goodsfix::app
