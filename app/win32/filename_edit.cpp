@@ -85,6 +85,10 @@ std::string TFilenameEdit::fileName() const {
   return FileNameValue(ToAnsiPath(text()), FileExists);
 }
 
+std::string TFilenameEdit::operationFileName() const {
+  return OperationFileName(ToAnsiPath(text()), FileExists);
+}
+
 void TFilenameEdit::setFileName(const std::string& v) {
   SetWindowTextW(edit_, FromAnsi(TextForProgramValue(v, FileExists)).c_str());
 }

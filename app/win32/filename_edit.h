@@ -27,6 +27,9 @@ class TFilenameEdit {
   // exactly that name, else its first command-line item. Throws
   // goodsfix::Error for a text the ANSI code page cannot hold.
   std::string fileName() const;
+  // The value as an operation reads it: a text the value rule would cut is
+  // refused (goodsfix::Error) rather than acted on cut.
+  std::string operationFileName() const;
   // Setting by the program (v in the ANSI code page): throws goodsfix::Error
   // "Invalid file name - <v>" and keeps the text when v's value is not a
   // valid file name.

@@ -29,6 +29,13 @@ class TFormStorage::Win32StoredWindow : public StoredWindow {
     return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), ScreenPixelsPerInch()};
   }
 
+  std::vector<WinRect> workAreas() const override {
+    std::vector<WinRect> areas;
+    EnumDisplayMonitors(nullptr, nullptr, &Win32StoredWindow::AddWorkArea,
+                        reinterpret_cast<LPARAM>(&areas));
+    return areas;
+  }
+
   void applyPlacement(const WindowPlacement& p) override {
     WINDOWPLACEMENT wp{};
     wp.length = sizeof wp;
@@ -55,6 +62,21 @@ class TFormStorage::Win32StoredWindow : public StoredWindow {
   }
 
  private:
+  // The primary monitor's work area goes first.
+  static BOOL CALLBACK AddWorkArea(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
+    auto* areas = reinterpret_cast<std::vector<WinRect>*>(data);
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetMonitorInfoW(monitor, &info)) return TRUE;
+    const RECT& r = info.rcWork;
+    const WinRect area{r.left, r.top, r.right, r.bottom};
+    if (info.dwFlags & MONITORINFOF_PRIMARY)
+      areas->insert(areas->begin(), area);
+    else
+      areas->push_back(area);
+    return TRUE;
+  }
+
   HWND form_;
   HWND application_;
   WindowState state_ = WindowState::kNormal;

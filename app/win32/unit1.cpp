@@ -149,15 +149,15 @@ void TForm1::centre() {
 }
 
 void TForm1::Button1Click() {
-  const std::string damaged = FilenameEdit1().fileName();
-  const std::string intact = FilenameEdit4().fileName();
-  const std::string result = FilenameEdit5().fileName();
+  const std::string damaged = FilenameEdit1().operationFileName();
+  const std::string intact = FilenameEdit4().operationFileName();
+  const std::string result = FilenameEdit5().operationFileName();
   ShowMessage(repair(damaged, intact, result));
 }
 
-void TForm1::Button2Click() { TestTable(FilenameEdit1().fileName()); }
-void TForm1::Button3Click() { TestTable(FilenameEdit4().fileName()); }
-void TForm1::Button4Click() { TestTable(FilenameEdit5().fileName()); }
+void TForm1::Button2Click() { TestTable(FilenameEdit1().operationFileName()); }
+void TForm1::Button3Click() { TestTable(FilenameEdit4().operationFileName()); }
+void TForm1::Button4Click() { TestTable(FilenameEdit5().operationFileName()); }
 
 void TForm1::TestTable(const std::string& path) { ShowMessage(goodsfix::TestTable(path)); }
 
