@@ -18,7 +18,7 @@
 #include "tables/error.h"
 #include "tables/format/header.h"
 #include "tables/graft_check.h"
-#include "tests/core/tiny_table.h"
+#include "tests/support/table_fixture.h"
 #include "tests/support/samples.h"
 #include "tests/support/temp_dir.h"
 
@@ -26,19 +26,19 @@ namespace goodsfix {
 namespace {
 
 using format::HeaderStage;
-using testing::TinyTable;
+using testing::TableFixture;
 
 // Three blocks: 1,2,3 | 4,5 | 6,7,8.
-TinyTable ThreeBlocks() {
-  TinyTable t;
+TableFixture ThreeBlocks() {
+  TableFixture t;
   t.addBlock({1, 2, 3});
   t.addBlock({4, 5});
   t.addBlock({6, 7, 8});
   return t;
 }
 
-std::string With(const std::function<void(TinyTable&)>& change) {
-  TinyTable t = ThreeBlocks();
+std::string With(const std::function<void(TableFixture&)>& change) {
+  TableFixture t = ThreeBlocks();
   change(t);
   return t.bytes();
 }
@@ -149,10 +149,10 @@ TEST_P(HeaderDamage, GraftCheckAgrees) {
 
 const HeaderCase kCases[] = {
     {"Healthy", [] { return ThreeBlocks().bytes(); }, Verdict::kSound},
-    {"Paradox3HeaderOfExactSize", [] { return With([](TinyTable& t) { t.version = 3; }); }, Verdict::kSound},
-    {"BlocksOf32Kb", [] { return With([](TinyTable& t) { t.blockKb = 32; }); }, Verdict::kSound},
+    {"Paradox3HeaderOfExactSize", [] { return With([](TableFixture& t) { t.version = 3; }); }, Verdict::kSound},
+    {"BlocksOf32Kb", [] { return With([](TableFixture& t) { t.blockKb = 32; }); }, Verdict::kSound},
     {"CountersOfAnEmptyDonor",
-     [] { return With([](TinyTable& t) { t.numRecords = 0; t.firstBlock = 0; t.lastBlock = 0; t.fileBlocks = 0; }); },
+     [] { return With([](TableFixture& t) { t.numRecords = 0; t.firstBlock = 0; t.lastBlock = 0; t.fileBlocks = 0; }); },
      Verdict::kSound},
     {"EmptyFile", [] { return std::string(); }, Verdict::kFixedPart},
     {"ShorterThanTheFixedHeader", [] { return ThreeBlocks().bytes().substr(0, 0x40); }, Verdict::kFixedPart},
@@ -180,7 +180,7 @@ const HeaderCase kCases[] = {
      Verdict::kTail},
     {"FieldNamesOfAnotherLength",
      [] {
-       TinyTable t({{0x04, 4, "Ident"}, {0x01, 8, "Name"}});
+       TableFixture t({{0x04, 4, "Ident"}, {0x01, 8, "Name"}});
        return ThreeBlocks().header().substr(0, format::kGraftSize) + t.bytes().substr(format::kGraftSize);
      },
      Verdict::kTail},
@@ -193,7 +193,7 @@ const HeaderCase kCases[] = {
     {"Encrypted", [] { return Patched(0x5C, "\x11\x22\x33\x44"); }, Verdict::kEncrypted},
     {"Paradox3Encrypted",
      [] {
-       std::string file = With([](TinyTable& t) { t.version = 3; });
+       std::string file = With([](TableFixture& t) { t.version = 3; });
        file.replace(0x25, 4, "\x11\x22\x33\x44");
        return file;
      },

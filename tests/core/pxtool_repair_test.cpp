@@ -10,13 +10,14 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "tests/core/repair_fixture.h"
+#include "tests/support/samples.h"
+#include "tests/support/table_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace goodsfix {
 namespace {
 
-using testing::MakeTable;
+using testing::PatternTable;
 using testing::ReadFileBytes;
 using testing::TempDir;
 using testing::WriteFileBytes;
@@ -49,8 +50,8 @@ ToolRun Pxtool(const TempDir& dir, const std::string& args) {
 TEST(PxtoolRepairTest, ErrorsGoToStderrWithTheErrorBoxFullStop) {
   if (PxtoolPath().empty()) GTEST_SKIP() << "pxtool is not built beside the tests";
   TempDir dir;
-  WriteFileBytes(dir.file("d.db"), MakeTable({}));
-  WriteFileBytes(dir.file("i.db"), MakeTable({}));
+  WriteFileBytes(dir.file("d.db"), PatternTable().bytes());
+  WriteFileBytes(dir.file("i.db"), PatternTable().bytes());
   struct Case {
     std::string args;
     int status;
