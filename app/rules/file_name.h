@@ -31,6 +31,11 @@ std::string FirstCommandLineItem(const std::string& text);
 // exists at exactly that name, else its first command-line item.
 std::string FileNameValue(const std::string& text, const FileExistsFn& fileExists);
 
+// The field's value for an operation ("Тест", "Восстановить"): as
+// FileNameValue, but a text whose first item is longer than kMaxItemLength
+// is refused (goodsfix::Error naming the limit) rather than acted on cut.
+std::string OperationFileName(const std::string& text, const FileExistsFn& fileExists);
+
 // text wrapped in double quotes when it holds a blank and does not already
 // start with a double quote.
 std::string QuoteIfBlank(const std::string& text);
