@@ -18,6 +18,7 @@
 #include "tables/error.h"
 #include "tables/repair.h"
 #include "tables/working_copy.h"
+#include "tests/support/file_snapshot.h"
 #include "tests/support/table_fixture.h"
 #include "tests/support/samples.h"
 #include "tests/support/temp_dir.h"

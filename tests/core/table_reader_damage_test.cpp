@@ -44,25 +44,12 @@ Outcome ReadBytes(const std::string& bytes) {
   return outcome;
 }
 
-// Three blocks: 1,2,3 | 4,5 | 6,7,8.
-TableFixture ThreeBlocks() {
-  TableFixture t;
-  t.addBlock({1, 2, 3});
-  t.addBlock({4, 5});
-  t.addBlock({6, 7, 8});
-  return t;
-}
+using testing::ThreeBlockTable;
 
 std::string With(std::function<void(TableFixture&)> change) {
-  TableFixture t = ThreeBlocks();
+  TableFixture t = ThreeBlockTable();
   change(t);
   return t.bytes();
-}
-
-std::string Patched(std::size_t offset, std::string bytes) {
-  std::string file = ThreeBlocks().bytes();
-  file.replace(offset, bytes.size(), bytes);
-  return file;
 }
 
 const std::vector<int> kAll = {1, 2, 3, 4, 5, 6, 7, 8};
@@ -84,7 +71,7 @@ TEST_P(DamagedTableRecords, GivesTheExpectedRecords) {
 }
 
 const RecordsCase kRecordsCases[] = {
-    {"Healthy", [] { return ThreeBlocks().bytes(); }, kAll},
+    {"Healthy", [] { return ThreeBlockTable().bytes(); }, kAll},
     {"RecordCountTooHigh", [] { return With([](TableFixture& t) { t.numRecords = 999; }); }, kAll},
     {"CountersOfAnEmptyDonor",
      [] { return With([](TableFixture& t) { t.numRecords = 0; t.firstBlock = 0; t.lastBlock = 0; t.fileBlocks = 0; }); },
@@ -170,10 +157,10 @@ const RecordsCase kRecordsCases[] = {
      },
      kAll},
     {"TruncatedInsideTheLastBlock",
-     [] { return ThreeBlocks().bytes().substr(0, 0x800 + 2 * 1024 + 6 + 12 + 5); }, {1, 2, 3, 4, 5, 6}},
+     [] { return ThreeBlockTable().bytes().substr(0, 0x800 + 2 * 1024 + 6 + 12 + 5); }, {1, 2, 3, 4, 5, 6}},
     {"TruncatedInsideABlockHeader",
-     [] { return ThreeBlocks().bytes().substr(0, 0x800 + 2 * 1024 + 4); }, {1, 2, 3, 4, 5}},
-    {"TrailingBytesAfterTheLastBlock", [] { return ThreeBlocks().bytes() + std::string(3, '\x7F'); }, kAll},
+     [] { return ThreeBlockTable().bytes().substr(0, 0x800 + 2 * 1024 + 4); }, {1, 2, 3, 4, 5}},
+    {"TrailingBytesAfterTheLastBlock", [] { return ThreeBlockTable().bytes() + std::string(3, '\x7F'); }, kAll},
     {"BlocksOf32Kb", [] { return With([](TableFixture& t) { t.blockKb = 32; }); }, kAll},
     {"Paradox3HeaderOfExactSize", [] { return With([](TableFixture& t) { t.version = 3; }); }, kAll},
     {"EmptyTableWithoutBlocks", [] { return TableFixture().bytes(); }, kNone},
@@ -205,7 +192,7 @@ TEST(DamagedTableStats, NameWhyTheChainEndedAndWhatWasRejected) {
   EXPECT_EQ(rejected.stats.rejected[0].block, 2u);
   EXPECT_TRUE(rejected.stats.rejected[0].inChain);
 
-  Outcome cut = ReadBytes(ThreeBlocks().bytes().substr(0, 0x800 + 2 * 1024 + 6 + 12 + 5));
+  Outcome cut = ReadBytes(ThreeBlockTable().bytes().substr(0, 0x800 + 2 * 1024 + 6 + 12 + 5));
   EXPECT_EQ(cut.stats.recordsCutOff, 2u);
   EXPECT_TRUE(cut.stats.partialLastBlock);
 }
@@ -213,7 +200,7 @@ TEST(DamagedTableStats, NameWhyTheChainEndedAndWhatWasRejected) {
 TEST(DamagedTableHeader, ErrorNamesTheFileAndTheFault) {
   testing::TempDir dir;
   const std::string path = dir.file("Goods.db");
-  testing::WriteFileBytes(path, Patched(0x04, "\x09"));
+  testing::WriteFileBytes(path, ThreeBlockTable().image().patch(0x04, "\x09").bytes());
   try {
     TableReader reader(path);
     FAIL() << "opened";
@@ -243,7 +230,7 @@ TEST(DamagedTableHeader, MissingTableIsNoSuchTable) {
 
 TEST(TableReaderRewind, ReadsTheSameRecordsAgain) {
   testing::TempDir dir;
-  testing::WriteFileBytes(dir.file("t.db"), ThreeBlocks().bytes());
+  testing::WriteFileBytes(dir.file("t.db"), ThreeBlockTable().bytes());
   TableReader reader(dir.file("t.db"));
   RecordView record;
   int first = 0;

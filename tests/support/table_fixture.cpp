@@ -250,6 +250,14 @@ std::string TableFixture::write(const std::string& path) const {
   return path;
 }
 
+TableFixture ThreeBlockTable() {
+  TableFixture t;
+  t.addBlock({1, 2, 3});
+  t.addBlock({4, 5});
+  t.addBlock({6, 7, 8});
+  return t;
+}
+
 TableFixture PatternTable(std::size_t records, const std::vector<FixtureField>& fields,
                           std::uint8_t blockKb) {
   TableFixture t(fields);

@@ -114,6 +114,10 @@ class TableFixture {
   std::vector<std::uint8_t> mb_;  // the .MB's bytes, header block first
 };
 
+// The default fields in three blocks holding ids 1,2,3 | 4,5 | 6,7,8: the
+// table the damage tests start from.
+TableFixture ThreeBlockTable();
+
 // "Name" (A20) and "Count" (I), the fields of the repair's tests.
 inline const std::vector<FixtureField> kNameAndCount = {{0x01, 20, "Name"}, {0x04, 4, "Count"}};
 
