@@ -16,11 +16,11 @@
 #include "tables/error.h"
 #include "tables/repair.h"
 #include "tables/format/file_names.h"
-#include "tests/core/repair_fixture.h"
 #include "tests/core/writer_fixtures.h"
 #include "tests/support/folder_snapshot.h"
 #include "tests/support/step_faults.h"
 #include "tests/support/system_errors.h"
+#include "tests/support/table_fixture.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -34,9 +34,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::DumpLines;
-using testing::MakeTable;
+using testing::PatternTable;
 using testing::StepFaults;
-using testing::TableShape;
 using testing::TempDir;
 using testing::WriteFileBytes;
 
@@ -74,14 +73,12 @@ std::string RepairMessage(const std::string& damaged, const std::string& intact,
 class ConcurrentRepairTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    TableShape shape;
-    shape.records = 3000;
-    const std::string table = MakeTable(shape);
+    const std::string table = PatternTable(3000).bytes();
     WriteFileBytes(dir_.file("whole.db"), table);
     std::string damaged = table;
     std::fill(damaged.begin(), damaged.begin() + 300, '\0');
     WriteFileBytes(damaged_, damaged);
-    WriteFileBytes(intact_, MakeTable({}));
+    WriteFileBytes(intact_, PatternTable().bytes());
     sources_ = testing::ReadFileBytes(damaged_) + testing::ReadFileBytes(intact_);
   }
 
@@ -168,8 +165,6 @@ TEST_F(ConcurrentRepairTest, FileTakingTheWorkingCopysNameIsNotRemoved) {
 // record once.
 TEST(ConcurrentStatementsTest, SecondStatementOnATableMeetsTheFirstsLock) {
   TempDir dir;
-  TableShape shape;
-  shape.records = 2000;
   const std::string target = dir.file("t.db"), source = dir.file("s.db");
   struct Point {
     const char* what;
@@ -180,8 +175,8 @@ TEST(ConcurrentStatementsTest, SecondStatementOnATableMeetsTheFirstsLock) {
       {"its files in place", platform::step::kSync, format::FolderPart(target)},
   };
   for (const Point& p : points) {
-    WriteFileBytes(target, MakeTable({}));
-    WriteFileBytes(source, MakeTable(shape));
+    WriteFileBytes(target, PatternTable().bytes());
+    WriteFileBytes(source, PatternTable(2000).bytes());
     auto expected = DumpLines(target);
     for (const std::string& line : DumpLines(source)) expected.push_back(line);
     StepFaults faults;
@@ -267,8 +262,8 @@ TEST(ForeignLockTest, EitherKindOfLockIsHeldByAnother) {
   for (const Case& c : cases) {
     TempDir dir;
     const std::string table = dir.file("t.db");
-    WriteFileBytes(table, MakeTable({}));
-    WriteFileBytes(dir.file("i.db"), MakeTable({}));
+    WriteFileBytes(table, PatternTable().bytes());
+    WriteFileBytes(dir.file("i.db"), PatternTable().bytes());
     const auto before = testing::SnapshotFolder(dir.path());
     OtherProgramsLock lock(table, c.kind);
     ASSERT_TRUE(lock.locked()) << c.what;

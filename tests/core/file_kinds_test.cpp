@@ -17,8 +17,8 @@
 #include "tables/error.h"
 #include "tables/repair.h"
 #include "tables/table_test.h"
-#include "tests/core/repair_fixture.h"
 #include "tests/core/writer_fixtures.h"
+#include "tests/support/table_fixture.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -87,8 +87,8 @@ TEST(FileKindsTest, PipeOrDeviceIsRefusedAtOnceAndLeftAlone) {
   TempDir dir;
   const std::string special = SpecialFile(dir);
   const std::string table = dir.file("t.db");
-  WriteFileBytes(table, MakeTable({}));
-  WriteFileBytes(dir.file("i.db"), MakeTable({}));
+  WriteFileBytes(table, PatternTable().bytes());
+  WriteFileBytes(dir.file("i.db"), PatternTable().bytes());
   const std::string reason = platform::SystemErrorText(platform::kNotRegularFile);
   struct Case {
     const char* what;
@@ -120,8 +120,8 @@ TEST(FileKindsTest, PipeOrDeviceIsRefusedAtOnceAndLeftAlone) {
 // The result path is a link to a device: refused, the device untouched.
 TEST(FileKindsTest, ResultLinkedToADeviceIsRefused) {
   TempDir dir;
-  WriteFileBytes(dir.file("d.db"), MakeTable({}));
-  WriteFileBytes(dir.file("i.db"), MakeTable({}));
+  WriteFileBytes(dir.file("d.db"), PatternTable().bytes());
+  WriteFileBytes(dir.file("i.db"), PatternTable().bytes());
   fs::create_symlink("/dev/null", dir.file("r.db"));
   const std::string message = Failure([&] { Repair(dir.file("d.db"), dir.file("i.db"), dir.file("r.db")); });
   EXPECT_EQ(message, "ОШИБКА копирования файла \"" + dir.file("r.db") + "\": " +
@@ -136,7 +136,7 @@ TEST(FileKindsTest, TablePathThatIsALinkIsWrittenThrough) {
   TempDir dir;
   fs::create_directory(dir.file("real"));
   const std::string real = dir.file("real/x.db"), link = dir.file("t.db");
-  WriteFileBytes(real, MakeTable({}));
+  WriteFileBytes(real, PatternTable().bytes());
   fs::create_symlink(real, link);
   const auto rows = DumpLines(real);
   auto twice = rows;
@@ -150,14 +150,12 @@ TEST(FileKindsTest, TablePathThatIsALinkIsWrittenThrough) {
   EXPECT_TRUE(DumpLines(real).empty());
 
   // The repair's result: "Tmp_" beside the link, the result where it leads.
-  TableShape shape;
-  shape.records = 700;
-  const std::string whole = MakeTable(shape);
+  const std::string whole = PatternTable(700).bytes();
   std::string damaged = whole;
   std::fill(damaged.begin(), damaged.begin() + 300, '\0');
   WriteFileBytes(dir.file("whole.db"), whole);
   WriteFileBytes(dir.file("d.db"), damaged);
-  WriteFileBytes(dir.file("i.db"), MakeTable({}));
+  WriteFileBytes(dir.file("i.db"), PatternTable().bytes());
   EXPECT_NO_THROW(Repair(dir.file("d.db"), dir.file("i.db"), link));
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(DumpLines(real), DumpLines(dir.file("whole.db")));

@@ -13,9 +13,10 @@
 #include "tables/engine/table_writer.h"
 #include "tables/error.h"
 #include "tables/repair.h"
-#include "tests/core/repair_fixture.h"
 #include "tests/support/folder_snapshot.h"
+#include "tests/support/samples.h"
 #include "tests/support/system_errors.h"
+#include "tests/support/table_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace goodsfix {
@@ -23,9 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::FolderSnapshot;
-using testing::MakeTable;
+using testing::PatternTable;
 using testing::SnapshotFolder;
-using testing::TableShape;
 using testing::TempDir;
 using testing::WriteFileBytes;
 
@@ -56,10 +56,10 @@ std::string RepairMessage(const std::string& damaged, const std::string& intact,
 struct Sources {
   explicit Sources(const TempDir& folder) : dir(folder) {
     fs::create_directory(office);
-    std::string bytes = MakeTable({});
+    std::string bytes = PatternTable().bytes();
     std::fill(bytes.begin(), bytes.begin() + 300, '\0');
     WriteFileBytes(damaged, bytes);
-    WriteFileBytes(intact, MakeTable({}));
+    WriteFileBytes(intact, PatternTable().bytes());
     for (const char* ext : {".PX", ".mb", ".X02", ".Y02", ".XG0", ".VAL"}) {
       WriteFileBytes(dir.file(std::string("Goods") + ext), std::string("damaged ") + ext);
       WriteFileBytes(office + "/Goods" + ext, std::string("intact ") + ext);
@@ -128,13 +128,12 @@ TEST(ForeignReplacementTest, StatementNeverWritesThroughItsReplacementName) {
       {"t.mb.gfnew a symbolic link", Link::kSymbolic, "t.mb.gfnew"},
 #endif
   };
-  TableShape with_memo;
-  with_memo.fields = {{0x01, 20}, {0x0C, 30}};  // the engine creates a .MB for the memo
-  with_memo.names = {"Name", "Memo"};
+  // The engine creates a .MB for the memo.
+  const std::string with_memo = PatternTable(200, {{0x01, 20, "Name"}, {0x0C, 30, "Memo"}}).bytes();
   for (const Case& c : cases) {
     TempDir dir;
-    WriteFileBytes(dir.file("t.db"), MakeTable(with_memo));
-    WriteFileBytes(dir.file("other.db"), MakeTable({}));
+    WriteFileBytes(dir.file("t.db"), with_memo);
+    WriteFileBytes(dir.file("other.db"), PatternTable().bytes());
     MakeLink(c.link, dir.file("other.db"), dir.file(c.name));
     const FolderSnapshot before = SnapshotFolder(dir.path());
     const std::function<void()> statements[] = {
@@ -172,10 +171,10 @@ TEST(ForeignWorkingNameTest, AnythingButALeftoverOfOursIsLeftAlone) {
   };
   for (const Case& c : cases) {
     TempDir dir;
-    std::string damaged = MakeTable({});
+    std::string damaged = PatternTable().bytes();
     std::fill(damaged.begin(), damaged.begin() + 300, '\0');
     WriteFileBytes(dir.file("d.db"), damaged);
-    WriteFileBytes(dir.file("i.db"), MakeTable({}));
+    WriteFileBytes(dir.file("i.db"), PatternTable().bytes());
     WriteFileBytes(dir.file("other.db"), "someone else's");
     c.make(dir);
     const FolderSnapshot before = SnapshotFolder(dir.path());

@@ -13,8 +13,9 @@
 #include "tables/engine/query.h"
 #include "tables/repair.h"
 #include "tables/format/file_names.h"
-#include "tests/core/repair_fixture.h"
 #include "tests/support/child_process.h"
+#include "tests/support/file_snapshot.h"
+#include "tests/support/table_fixture.h"
 #include "tests/support/temp_dir.h"
 
 #ifndef _WIN32
@@ -28,6 +29,19 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kUpdateTime = 0x60;  // the header's last-update time, 4 bytes
 
+// A table of count pattern records (PatternTable's), written a block at a
+// time rather than held record by record.
+std::string PatternTableBytes(std::uint64_t count) {
+  TempDir dir;
+  const std::string path = dir.file("t.db");
+  WritePackedTable(path, PatternTable(0), count, [](std::uint64_t i, format::MutableBytes record) {
+    for (std::size_t k = 0; k < record.size(); ++k) {
+      record[k] = static_cast<std::uint8_t>('A' + (i + k) % 26);
+    }
+  });
+  return ReadFileBytes(path);
+}
+
 // The same table, whenever it was written.
 bool SameTable(std::string a, std::string b) {
   if (a.size() != b.size() || a.size() < kUpdateTime + 4) return false;
@@ -39,11 +53,9 @@ bool SameTable(std::string a, std::string b) {
 class RepairInterruptTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    TableShape shape;
-    shape.records = 2200000;  // 24-byte records: about 51 MB
-    damaged_bytes_ = new std::string(MakeTable(shape));
+    damaged_bytes_ = new std::string(PatternTableBytes(2200000));  // 24-byte records: about 51 MB
     std::fill(damaged_bytes_->begin(), damaged_bytes_->begin() + 300, '\0');
-    intact_bytes_ = new std::string(MakeTable({}));
+    intact_bytes_ = new std::string(PatternTable().bytes());
   }
   static void TearDownTestSuite() {
     delete damaged_bytes_;

@@ -13,10 +13,10 @@
 #include "tables/engine/table_writer.h"
 #include "tables/format/field_type.h"
 #include "tables/format/file_names.h"
-#include "tests/core/repair_fixture.h"
 #include "tests/core/writer_fixtures.h"
 #include "tests/support/step_faults.h"
 #include "tests/support/system_errors.h"
+#include "tests/support/table_fixture.h"
 
 namespace goodsfix::testing {
 namespace {
@@ -50,8 +50,8 @@ TEST(StatementCommitTest, FailureAfterTheTableIsInPlaceIsANoteNotAnError) {
   for (const Case& c : cases) {
     TempDir dir;
     const std::string table = dir.file("t.db"), source = dir.file("s.db");
-    WriteFileBytes(table, MakeTable({}));
-    WriteFileBytes(source, MakeTable({}));
+    WriteFileBytes(table, PatternTable().bytes());
+    WriteFileBytes(source, PatternTable().bytes());
     if (*c.companion) WriteFileBytes(dir.file(c.companion), "index");
     auto expected = DumpLines(table);
     for (const std::string& line : DumpLines(source)) expected.push_back(line);
@@ -76,7 +76,7 @@ TEST(StatementCommitTest, FailureAfterTheTableIsInPlaceIsANoteNotAnError) {
 TEST(StatementCommitTest, BackslashInATablesName) {
   TempDir dir;
   const std::string table = dir.file("x\\y.db");
-  WriteFileBytes(table, MakeTable({}));
+  WriteFileBytes(table, PatternTable().bytes());
   const auto rows = DumpLines(table);
   auto twice = rows;
   twice.insert(twice.end(), rows.begin(), rows.end());

@@ -8,9 +8,10 @@
 #include "platform/files.h"
 #include "tables/engine/engine_error.h"
 #include "tables/engine/table_writer.h"
-#include "tests/core/repair_fixture.h"
+#include "tests/support/samples.h"
 #include "tests/support/step_faults.h"
 #include "tests/support/system_errors.h"
+#include "tests/support/table_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace goodsfix::testing {
@@ -39,7 +40,7 @@ TEST(WriteErrorReasonTest, EngineTextTableFileAndTheSystemsReason) {
   for (const Case& c : cases) {
     TempDir dir;
     const std::string table = dir.file("t.db"), replacement = table + ".gfnew";
-    WriteFileBytes(table, MakeTable({}));
+    WriteFileBytes(table, PatternTable().bytes());
     const std::string before = ReadFileBytes(table);
     StepFaults faults;
     c.arrange(faults, replacement);
@@ -61,7 +62,7 @@ TEST(WriteErrorReasonTest, EngineTextTableFileAndTheSystemsReason) {
 TEST(WriteErrorReasonTest, ReplacementHeldByAnotherIsLockedNotAWriteFailure) {
   TempDir dir;
   const std::string table = dir.file("t.db"), replacement = table + ".gfnew";
-  WriteFileBytes(table, MakeTable({}));
+  WriteFileBytes(table, PatternTable().bytes());
   WriteFileBytes(replacement, "someone else's");
   platform::File holder =
       platform::File::Open(replacement, platform::OpenMode::kRead, platform::Sharing::kExclusive);
@@ -82,7 +83,7 @@ TEST(WriteErrorReasonTest, ReplacementHeldByAnotherIsLockedNotAWriteFailure) {
 TEST(WriteErrorReasonTest, NameTooLongForTheReplacement) {
   TempDir dir;
   const std::string table = dir.file(std::string(250, 'n') + ".db");
-  WriteFileBytes(table, MakeTable({}));
+  WriteFileBytes(table, PatternTable().bytes());
   try {
     engine::EmptyTable(table);
     ADD_FAILURE() << "no error";
