@@ -6,6 +6,7 @@
 #include "app/win32/application.h"
 #include "app/win32/message_boxes.h"
 #include "app/win32/system_text.h"
+#include "tables/completion_message.h"
 #include "tables/repair.h"
 #include "tables/table_test.h"
 
@@ -152,7 +153,8 @@ void TForm1::Button1Click() {
   const std::string damaged = FilenameEdit1().operationFileName();
   const std::string intact = FilenameEdit4().operationFileName();
   const std::string result = FilenameEdit5().operationFileName();
-  ShowMessage(repair(damaged, intact, result));
+  const std::string done = repair(damaged, intact, result);
+  ShowMessage(done, goodsfix::CompletionWarns(done));
 }
 
 void TForm1::Button2Click() { TestTable(FilenameEdit1().operationFileName()); }
