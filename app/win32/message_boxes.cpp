@@ -8,6 +8,7 @@
 #include "app/rules/error_text.h"
 #include "app/rules/message_wrap.h"
 #include "app/rules/messages.h"
+#include "app/rules/placement.h"
 #include "app/win32/application.h"
 #include "app/win32/system_text.h"
 
@@ -168,8 +169,8 @@ HWND CreateInformationWindow(const std::wstring& text, bool warning, Information
   AdjustWindowRectEx(&frame, style, FALSE, exStyle);
   const int width = frame.right - frame.left;
   const int height = frame.bottom - frame.top;
-  const int left = std::max(0, (GetSystemMetrics(SM_CXSCREEN) - width) / 2);
-  const int top = std::max(0, (GetSystemMetrics(SM_CYSCREEN) - height) / 2);
+  const int left = CentredOrigin(GetSystemMetrics(SM_CXSCREEN), width);
+  const int top = CentredOrigin(GetSystemMetrics(SM_CYSCREEN), height);
   HINSTANCE instance = GetModuleHandleW(nullptr);
   HWND window = CreateWindowExW(exStyle, kInformationClass, Title().c_str(), style, left, top,
                                 width, height, Owner(), nullptr, instance, nullptr);

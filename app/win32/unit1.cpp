@@ -79,10 +79,14 @@ void TForm1::createWindow() {
 
 void TForm1::createControls() {
   const int ppi = ScreenPixelsPerInch();
-  windowFont_ = GdiFont(CreateWindowFont(ScaledFontSize(kWindowFontHeight, ppi), false));
+  windowFont_ = GdiFont(CreateWindowFont(ScaledFontSize(FontHeight(FontKind::kWindow), ppi),
+                                        IsBold(FontKind::kWindow)));
   const Scale scale = LayoutScale(ppi, TextHeightOf(windowFont_.get()));
-  button1Font_ = GdiFont(CreateWindowFont(scale.apply(kButton1FontHeight), true));
-  warningFont_ = GdiFont(CreateWindowFont(scale.apply(kWarningFontHeight), true));
+  const auto scaledFont = [&scale](FontKind kind) {
+    return GdiFont(CreateWindowFont(scale.apply(FontHeight(kind)), IsBold(kind)));
+  };
+  button1Font_ = scaledFont(FontKind::kButton1);
+  warningFont_ = scaledFont(FontKind::kWarning);
   HINSTANCE instance = application_.instance();
   // Controls that take the focus first, in tab order, then the labels: the
   // order of creation is the order of Tab.
