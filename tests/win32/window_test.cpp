@@ -13,6 +13,7 @@
 #include "app/win32/application.h"
 #include "app/win32/system_text.h"
 #include "app/win32/unit1.h"
+#include "app/win32/window_font.h"
 #include "tables/completion_message.h"
 #include "tests/core/table_records.h"
 #include "tests/support/samples.h"
@@ -181,15 +182,8 @@ int MessageLineHeight() {
   NONCLIENTMETRICSW metrics{};
   metrics.cbSize = sizeof metrics;
   SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
-  HFONT font = CreateFontIndirectW(&metrics.lfMessageFont);
-  HDC dc = GetDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, font);
-  TEXTMETRICW tm{};
-  GetTextMetricsW(dc, &tm);
-  SelectObject(dc, old);
-  ReleaseDC(nullptr, dc);
-  DeleteObject(font);
-  return tm.tmHeight;
+  const GdiFont font(CreateFontIndirectW(&metrics.lfMessageFont));
+  return TextHeightOf(font.get());
 }
 
 TEST_F(WindowTest, ALongPathInTheInformationBoxIsBrokenAfterItsFoldersAndShownWhole) {
