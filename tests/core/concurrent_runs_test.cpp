@@ -17,7 +17,7 @@
 #include "tables/repair.h"
 #include "tables/format/file_names.h"
 #include "tests/core/writer_fixtures.h"
-#include "tests/support/folder_snapshot.h"
+#include "tests/support/file_snapshot.h"
 #include "tests/support/step_faults.h"
 #include "tests/support/system_errors.h"
 #include "tests/support/table_fixture.h"

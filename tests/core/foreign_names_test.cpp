@@ -13,7 +13,8 @@
 #include "tables/engine/table_writer.h"
 #include "tables/error.h"
 #include "tables/repair.h"
-#include "tests/support/folder_snapshot.h"
+#include "tests/support/file_snapshot.h"
+#include "tests/support/repair_message.h"
 #include "tests/support/samples.h"
 #include "tests/support/system_errors.h"
 #include "tests/support/table_fixture.h"
@@ -25,6 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::FolderSnapshot;
 using testing::PatternTable;
+using testing::RepairError;
 using testing::SnapshotFolder;
 using testing::TempDir;
 using testing::WriteFileBytes;
@@ -39,16 +41,6 @@ void MakeLink(Link kind, const std::string& to, const std::string& at) {
   } else {
     fs::create_symlink(to, at);
   }
-}
-
-std::string RepairMessage(const std::string& damaged, const std::string& intact,
-                          const std::string& result) {
-  try {
-    Repair(damaged, intact, result);
-  } catch (const Error& e) {
-    return e.what();
-  }
-  return "";
 }
 
 // A damaged table Goods.db with its index, blob file, secondary indexes and
@@ -106,7 +98,7 @@ TEST(ForeignNamesTest, ResultWhoseFilesWouldBeTheSourcesFilesIsRefusedBeforeAnyt
     const Sources sources(dir);
     c.make(sources);
     const FolderSnapshot here = SnapshotFolder(dir.path()), office = SnapshotFolder(sources.office);
-    EXPECT_EQ(RepairMessage(sources.damaged, sources.intact, dir.file(c.result)), kNotUnique)
+    EXPECT_EQ(RepairError(sources.damaged, sources.intact, dir.file(c.result)), kNotUnique)
         << c.what;
     EXPECT_EQ(SnapshotFolder(dir.path()), here) << c.what;
     EXPECT_EQ(SnapshotFolder(sources.office), office) << c.what;
@@ -178,7 +170,7 @@ TEST(ForeignWorkingNameTest, AnythingButALeftoverOfOursIsLeftAlone) {
     WriteFileBytes(dir.file("other.db"), "someone else's");
     c.make(dir);
     const FolderSnapshot before = SnapshotFolder(dir.path());
-    const std::string message = RepairMessage(dir.file("d.db"), dir.file("i.db"), dir.file("R.db"));
+    const std::string message = RepairError(dir.file("d.db"), dir.file("i.db"), dir.file("R.db"));
     EXPECT_EQ(message.rfind("Cannot create file \"" + dir.file("Tmp_R.db") + "\". ", 0), 0u)
         << c.what << ": " << message;
     EXPECT_EQ(SnapshotFolder(dir.path()), before) << c.what;

@@ -303,20 +303,14 @@ TEST(ProfileFileTest, FailedWriteReportsFalseAndLeavesTheOldFile) {
             1);
 }
 
-// No new file may be made in the folder (as in a folder the user may not
-// write), but the file itself may be written.
-class FolderRefusesNewFiles : public FaultInjector {
- public:
-  int at(std::string_view step, const std::string& path) override {
-    return step == step::kCreate && path.find(".tmp") != std::string::npos ? EACCES : 0;
-  }
-};
-
 TEST(ProfileFileTest, WritableFileInAFolderThatIsNotIsWrittenInPlace) {
   TempDir dir;
   const std::string path = dir.file("G.INI");
   WriteFileBytes(path, "; kept\n[S]\nK=1\nOther=long value here\n");
-  FolderRefusesNewFiles faults;
+  // No new file may be made in the folder (as in a folder the user may not
+  // write), but the file itself may be written.
+  goodsfix::testing::StepFaults faults;
+  faults.fail(step::kCreate, "", EACCES);
   ScopedFaultInjector scope(&faults);
   EXPECT_TRUE(WriteProfileString(path, "S", "K", "2"));
   EXPECT_TRUE(WriteProfileString(path, "S", "Other", "x"));  // shorter: the rest cut off

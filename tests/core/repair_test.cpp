@@ -17,6 +17,7 @@
 #include "tables/repair.h"
 #include "tables/working_copy.h"
 #include "tests/support/file_snapshot.h"
+#include "tests/support/repair_message.h"
 #include "tests/support/samples.h"
 #include "tests/support/step_faults.h"
 #include "tests/support/table_fixture.h"
@@ -30,6 +31,7 @@ using testing::FileSnapshot;
 using testing::FolderListing;
 using testing::PatternTable;
 using testing::ReadFileBytes;
+using testing::RepairError;
 using testing::StepFaults;
 using testing::TempDir;
 using testing::WriteFileBytes;
@@ -60,17 +62,9 @@ class RepairTest : public ::testing::Test {
     intact_before_ = FileSnapshot::Of(intact_);
   }
 
-  // The message of the repair's error; "" when it succeeded.
-  std::string RepairError(const std::string& damaged, const std::string& intact,
-                          const std::string& result) {
-    try {
-      Repair(damaged, intact, result);
-    } catch (const Error& e) {
-      return e.what();
-    }
-    return "";
-  }
-  std::string RepairError() { return RepairError(damaged_, intact_, result_); }
+  // The message of the repair of damaged_ with intact_ into result_; "" when
+  // it completed.
+  std::string RepairTheTables() { return RepairError(damaged_, intact_, result_); }
 
   void ExpectSourcesUntouched() {
     EXPECT_TRUE(FileSnapshot::Of(damaged_) == damaged_before_) << "damaged file changed";
@@ -84,7 +78,7 @@ class RepairTest : public ::testing::Test {
     StepFaults faults;
     faults.fail(step, path, error);
     platform::ScopedFaultInjector scope(&faults);
-    std::string message = RepairError();
+    std::string message = RepairTheTables();
     EXPECT_TRUE(faults.fired()) << step << " " << path << " never reached";
     return message;
   }
@@ -198,7 +192,7 @@ TEST_F(RepairTest, WorkingFileHeldByAnotherIsNeitherEmptiedNorRemoved) {
   WriteFileBytes(working_, "someone else's");
   platform::File holder =
       platform::File::Open(working_, platform::OpenMode::kRead, platform::Sharing::kExclusive);
-  EXPECT_EQ(RepairError(), "Cannot create file \"" + working_ + "\". " +
+  EXPECT_EQ(RepairTheTables(), "Cannot create file \"" + working_ + "\". " +
                                platform::SystemErrorText(testing::kHeldByAnother));
   holder.close();
   EXPECT_EQ(ReadFileBytes(working_), "someone else's");
@@ -300,7 +294,7 @@ TEST_F(RepairTest, UnreadableWorkingCopyComesBehindTheInsertPrefix) {
   StepFaults faults;
   faults.fail(engine::kReadTableStep, working_, testing::kAccessDenied);
   platform::ScopedFaultInjector scope(&faults);
-  const std::string message = RepairError();
+  const std::string message = RepairTheTables();
   ASSERT_EQ(message.rfind("ОШИБКА SQL: INSERT INTO: ", 0), 0u) << message;
   EXPECT_NE(message.find(platform::SystemErrorText(testing::kAccessDenied)), std::string::npos);
   ExpectNoWorkingFile();
@@ -365,7 +359,7 @@ TEST_F(BlobRepairTest, ResultGetsTheIntactBlobFileAndTheWorkingOneGoes) {
   });
   faults.fail(engine::step::kDelete, staging_, testing::kAccessDenied);
   platform::ScopedFaultInjector scope(&faults);
-  EXPECT_EQ(RepairError().rfind("ОШИБКА SQL: DELETE FROM: ", 0), 0u);
+  EXPECT_EQ(RepairTheTables().rfind("ОШИБКА SQL: DELETE FROM: ", 0), 0u);
   EXPECT_FALSE(platform::PathExists(dir_.file("GoodsRes.mb")));
   EXPECT_FALSE(platform::PathExists(dir_.file("Tmp_New_GoodsRes.mb")));
   ExpectNoWorkingFile();
@@ -376,7 +370,7 @@ TEST_F(BlobRepairTest, ResultGetsTheIntactBlobFileAndTheWorkingOneGoes) {
 TEST_F(BlobRepairTest, HeldDamagedBlobFileCannotBeOpened) {
   platform::File holder = platform::File::Open(damaged_blob_, platform::OpenMode::kRead,
                                                platform::Sharing::kExclusive);
-  EXPECT_EQ(RepairError(), "Cannot open file \"" + damaged_blob_ + "\". " +
+  EXPECT_EQ(RepairTheTables(), "Cannot open file \"" + damaged_blob_ + "\". " +
                                platform::SystemErrorText(testing::kHeldByAnother));
   EXPECT_FALSE(platform::PathExists(result_));
   ExpectNoWorkingFile();

@@ -19,6 +19,7 @@
 #include "tables/repair.h"
 #include "tables/working_copy.h"
 #include "tests/support/file_snapshot.h"
+#include "tests/support/repair_message.h"
 #include "tests/support/table_fixture.h"
 #include "tests/support/samples.h"
 #include "tests/support/temp_dir.h"
@@ -31,18 +32,9 @@ using platform::FileExists;
 using platform::OpenMode;
 using platform::Sharing;
 using testing::ReadFileBytes;
+using testing::RepairError;
 using testing::TempDir;
 using testing::WriteFileBytes;
-
-std::string RepairError(const std::string& damaged, const std::string& intact,
-                        const std::string& result) {
-  try {
-    Repair(damaged, intact, result);
-  } catch (const Error& e) {
-    return e.what();
-  }
-  return "no error";
-}
 
 TEST(RepairWin32Test, SamePathAsDamagedAndIntactFailsOnTheSharingViolation) {
   TempDir dir;

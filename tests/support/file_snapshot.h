@@ -1,9 +1,10 @@
-// What a test checks files against: their bytes and modification time, and
-// the listing of a folder.
+// What a test checks files against, to show an operation only read them or
+// left a folder as it was.
 #pragma once
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,7 @@
 
 namespace goodsfix::testing {
 
-// The bytes and modification time of a file, to show it was only read.
+// The bytes and modification time of a file.
 struct FileSnapshot {
   std::string bytes;
   std::filesystem::file_time_type modified;
@@ -31,5 +32,12 @@ inline std::vector<std::string> FolderListing(const std::string& folder) {
   std::sort(names.begin(), names.end());
   return names;
 }
+
+// Everything directly in a folder by name: each regular file with its bytes,
+// each link with what it points to, anything else by its kind alone. A file
+// someone holds without sharing (Windows) is marked so.
+using FolderSnapshot = std::map<std::string, std::string>;
+
+FolderSnapshot SnapshotFolder(const std::string& folder);
 
 }  // namespace goodsfix::testing

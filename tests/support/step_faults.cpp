@@ -28,14 +28,15 @@ StepFaults& StepFaults::exitAt(std::string_view step, std::string path, int stat
 }
 
 StepFaults& StepFaults::call(std::string_view step, std::string path,
-                             std::function<void()> action) {
-  return add(Rule{std::string(step), std::move(path), Action::kCall, 0, 1, 1, 0, std::move(action)});
+                             std::function<void()> action, int nth) {
+  return add(Rule{std::string(step), std::move(path), Action::kCall, 0, nth, nth, 0, std::move(action)});
 }
 
 StepFaults& StepFaults::after(std::string_view step, std::string path) {
   std::lock_guard<std::mutex> lock(mutex_);
   rules_.back().afterStep = std::string(step);
   rules_.back().afterPath = std::move(path);
+  rules_.back().armed = reachedLocked(rules_.back().afterStep, rules_.back().afterPath);
   return *this;
 }
 
@@ -49,14 +50,13 @@ bool StepFaults::reachedLocked(std::string_view step, const std::string& path) c
 int StepFaults::at(std::string_view step, const std::string& path) {
   std::unique_lock<std::mutex> lock(mutex_);
   for (Rule& rule : rules_) {
-    if (rule.step != step || (!rule.path.empty() && rule.path != path)) continue;
-    if (!rule.afterStep.empty() && !reachedLocked(rule.afterStep, rule.afterPath)) continue;
+    if (!rule.armed || rule.step != step || (!rule.path.empty() && rule.path != path)) continue;
     const int time = ++rule.seen;
     if (time < rule.from || (rule.to != 0 && time > rule.to)) continue;
     switch (rule.action) {
       case Action::kFail:
         fired_ = true;
-        hits_.push_back(Hit{std::string(step), path});
+        recordLocked(step, path);
         return rule.value;
       case Action::kExit:
         std::_Exit(rule.value);
@@ -75,8 +75,17 @@ int StepFaults::at(std::string_view step, const std::string& path) {
       }
     }
   }
-  hits_.push_back(Hit{std::string(step), path});
+  recordLocked(step, path);
   return 0;
+}
+
+void StepFaults::recordLocked(std::string_view step, const std::string& path) {
+  hits_.push_back(Hit{std::string(step), path});
+  for (Rule& rule : rules_) {
+    if (!rule.armed && rule.afterStep == step && (rule.afterPath.empty() || rule.afterPath == path)) {
+      rule.armed = true;
+    }
+  }
 }
 
 bool StepFaults::waitUntilPaused() {

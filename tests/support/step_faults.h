@@ -25,9 +25,9 @@ class StepFaults : public platform::FaultInjector {
   StepFaults& pause(std::string_view step, std::string path, int nth = 1);
   // Ends the process with exit code status the nth time the step is reached.
   StepFaults& exitAt(std::string_view step, std::string path, int status, int nth = 1);
-  // Runs action (a test's look at the files) the first time the step is
-  // reached, before the other rules for it.
-  StepFaults& call(std::string_view step, std::string path, std::function<void()> action);
+  // Runs action (a test's look at the files, or a hold of its own) the nth
+  // time the step is reached, before the other rules for it.
+  StepFaults& call(std::string_view step, std::string path, std::function<void()> action, int nth = 1);
   // The rule added last applies (and counts its times) only once the run
   // has reached step on path: "the second write, within the INSERT".
   StepFaults& after(std::string_view step, std::string path);
@@ -54,6 +54,7 @@ class StepFaults : public platform::FaultInjector {
     int seen = 0;
     std::function<void()> call = {};
     std::string afterStep = {}, afterPath = {};  // empty: from the start
+    bool armed = true;                           // the after step has been reached
   };
   struct Hit {
     std::string step, path;
@@ -61,6 +62,8 @@ class StepFaults : public platform::FaultInjector {
 
   StepFaults& add(Rule rule);
   bool reachedLocked(std::string_view step, const std::string& path) const;
+  // Notes that the run reached step on path, arming the rules waiting for it.
+  void recordLocked(std::string_view step, const std::string& path);
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;

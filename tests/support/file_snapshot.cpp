@@ -1,4 +1,4 @@
-#include "tests/support/folder_snapshot.h"
+#include "tests/support/file_snapshot.h"
 
 #include <exception>
 #include <filesystem>
