@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/output_buffer.h"
+#include "platform/code_page_decoder.h"
 #include "tables/engine/table_reader.h"
 
 namespace goodsfix::cli {
@@ -18,7 +20,7 @@ void WriteScanComments(const engine::ScanStats& stats, std::ostream& out);
 std::vector<std::string> ScanInconsistencies(const format::TableHeader& header,
                                              const engine::ScanStats& stats);
 // The records as RFC 4180 CSV with a header row, text decoded to UTF-8.
-void DumpCsv(engine::TableReader& reader, int codePage, std::ostream& out);
+void DumpCsv(engine::TableReader& reader, platform::CodePageDecoder& decoder, OutputBuffer& out);
 
 std::string HexByte(unsigned value);
 std::string Hex32(std::uint32_t value);

@@ -5,11 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <filesystem>
 
+#include "tests/core/pxtool_run.h"
 #include "tests/core/repair_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -21,33 +19,11 @@ using testing::ReadFileBytes;
 using testing::TempDir;
 using testing::WriteFileBytes;
 
-// pxtool is built beside the test program.
-std::string PxtoolPath() {
-  std::error_code error;
-  const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return {};
-  const auto tool = self.parent_path() / "pxtool";
-  return std::filesystem::exists(tool) ? tool.string() : std::string();
-}
-
-struct ToolRun {
-  int status = -1;
-  std::string out, err;
-};
-
-ToolRun Pxtool(const TempDir& dir, const std::string& args) {
-  const std::string command = "'" + PxtoolPath() + "' " + args + " >'" + dir.file("out") +
-                              "' 2>'" + dir.file("err") + "'";
-  ToolRun run;
-  const int raw = std::system(command.c_str());
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  run.out = ReadFileBytes(dir.file("out"));
-  run.err = ReadFileBytes(dir.file("err"));
-  return run;
-}
+using testing::Pxtool;
+using testing::ToolRun;
 
 TEST(PxtoolRepairTest, ErrorsGoToStderrWithTheErrorBoxFullStop) {
-  if (PxtoolPath().empty()) GTEST_SKIP() << "pxtool is not built beside the tests";
+  GOODSFIX_REQUIRE_PXTOOL();
   TempDir dir;
   WriteFileBytes(dir.file("d.db"), MakeTable({}));
   WriteFileBytes(dir.file("i.db"), MakeTable({}));
