@@ -21,6 +21,7 @@ const char kUsage[] =
     "  exec STATEMENT                run DELETE FROM \"T\" or INSERT INTO \"T\" SELECT * FROM \"S\"\n"
     "  test TABLE                    check that the table opens, as the window's Test button does\n"
     "  repair DAMAGED INTACT RESULT  rebuild a table whose header is damaged\n"
+    "  check [-r] [--json] PATH...   ok, damaged or unreadable: every table in the files and folders\n"
     "\n"
     "pxtool COMMAND --help shows the command's own options.\n";
 
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
     else if (command == "exec") status = RunExec(args);
     else if (command == "test") status = RunTest(args);
     else if (command == "repair") status = RunRepair(args);
+    else if (command == "check") status = RunCheck(args);
     else status = UsageError("unknown command '" + command + "'");
   } catch (const std::exception& e) {
     std::cerr << e.what() << "\n";

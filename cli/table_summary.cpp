@@ -78,7 +78,9 @@ std::vector<std::string> ScanInconsistencies(const fmt::TableHeader& h, const en
   differ("last block (0x10)", h.lastBlock, s.lastChainBlock);
   differ("maxBlocks (0x3A)", h.maxBlocks, h.fileBlocks);
   const std::uint64_t expected = h.headerSize + static_cast<std::uint64_t>(h.fileBlocks) * h.blockSize();
-  differ("file length", expected, s.fileLength);
+  // The engine may leave the last block short when its records all fit.
+  const bool shortLastBlock = s.partialLastBlock && s.recordsCutOff == 0 && s.physicalBlocks == h.fileBlocks;
+  if (!shortLastBlock) differ("file length", expected, s.fileLength);
   if (s.chainEnd != "end of chain") found.push_back("block chain broken: " + s.chainEnd);
   if (s.orphanBlocksRead > 0)
     found.push_back(std::to_string(s.orphanBlocksRead) + " blocks outside the chain hold " +

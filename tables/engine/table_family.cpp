@@ -68,10 +68,12 @@ void AddSecondaryIndexes(const std::string& path, std::vector<std::string>* foun
 
 }  // namespace
 
+std::string FindPrimaryIndex(const std::string& path) { return Existing(path, ".PX"); }
+
 TableFamily FindFamily(const std::string& path) {
   TableFamily family;
   family.table = path;
-  family.primaryIndex = Existing(path, ".PX");
+  family.primaryIndex = FindPrimaryIndex(path);
   family.blobFile = FindBlobFile(path);
   AddSecondaryIndexes(path, &family.secondaryIndexes);
   return family;

@@ -21,6 +21,8 @@ struct TableFamily {
 
 // Looks for the companions of the table at path.
 TableFamily FindFamily(const std::string& path);
+// Only the existing .PX of the table at path, or "".
+std::string FindPrimaryIndex(const std::string& path);
 
 // The path a companion with extension ext (".PX", ".MB") would have, in the
 // letter case of the table's own extension.
