@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "cli/commands.h"
+#include "cli/progress_line.h"
 #include "tables/error.h"
 #include "tables/repair.h"
 
@@ -18,7 +19,8 @@ const char kRepairHelp[] =
     "bytes of INTACT (a table of the same structure) are put before the rest of\n"
     "DAMAGED in a working copy \"Tmp_\" + RESULT's name, and every record the engine\n"
     "reads from it is copied into an emptied copy of INTACT. DAMAGED and INTACT are\n"
-    "only read. An existing RESULT is replaced.\n";
+    "only read. An existing RESULT is replaced. Reading a table over 50 MB shows a\n"
+    "progress line on standard error when it is a terminal.\n";
 
 // The error box's rule: a full stop after a text whose last byte, unsigned,
 // lies above the full stop's code.
@@ -36,7 +38,12 @@ int RunRepair(const Args& args) {
   }
   if (args.size() != 3) return UsageError("'repair' takes three paths: DAMAGED INTACT RESULT");
   try {
-    std::cout << Repair(args[0], args[1], args[2]) << "\n";
+    std::string completion;
+    {
+      const ProgressLine progress;  // erased before anything else is printed
+      completion = Repair(args[0], args[1], args[2]);
+    }
+    std::cout << completion << "\n";
     return 0;
   } catch (const Error& e) {
     std::cerr << WithFullStop(e.what()) << "\n";
