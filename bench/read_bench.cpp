@@ -9,11 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/core/large_table.h"
 #include "platform/files.h"
 #include "tables/engine/table_reader.h"
-#include "tables/format/data_block.h"
 #include "tables/format/field_codec.h"
-#include "tests/core/tiny_table.h"
 
 #ifdef GOODSFIX_HAVE_PXLIB
 extern "C" {
@@ -26,45 +25,7 @@ namespace {
 using namespace goodsfix;
 using Clock = std::chrono::steady_clock;
 
-// Id I, Name A20, Price N, Day D: 36-byte records in 2 KB blocks.
-testing::TinyTable Shape() {
-  testing::TinyTable t({{0x04, 4, "Id"}, {0x01, 20, "Name"}, {0x06, 8, "Price"}, {0x02, 4, "Day"}});
-  t.blockKb = 2;
-  return t;
-}
-
-void WriteTable(const std::string& path, std::uint32_t records) {
-  testing::TinyTable t = Shape();
-  const std::size_t recordSize = t.recordSize();
-  const std::size_t perBlock = format::BlockCapacity(2048, recordSize);
-  const auto blocks = static_cast<std::uint16_t>((records + perBlock - 1) / perBlock);
-  t.numRecords = records;
-  t.fileBlocks = blocks;
-  t.lastBlock = blocks;
-  t.firstBlock = blocks ? 1 : 0;
-  std::string header = t.header();
-  testing::TinyTable::Put16(header, 0x0A, blocks);
-  auto file = platform::File::Open(path, platform::OpenMode::kCreate);
-  file.write(header.data(), header.size());
-  std::vector<std::uint8_t> block(2048);
-  std::uint32_t id = 0;
-  for (std::uint16_t n = 1; n <= blocks; ++n) {
-    std::fill(block.begin(), block.end(), 0);
-    const std::size_t count = std::min<std::size_t>(perBlock, records - id);
-    format::EncodeBlockHeader(block, {static_cast<std::uint16_t>(n < blocks ? n + 1 : 0),
-                                      static_cast<std::uint16_t>(n - 1),
-                                      format::AddDataSizeFor(count, recordSize)});
-    for (std::size_t i = 0; i < count; ++i, ++id) {
-      std::uint8_t* r = block.data() + 6 + i * recordSize;
-      format::EncodeInteger(format::MutableBytes(r, 4), id + 1);
-      std::snprintf(reinterpret_cast<char*>(r + 4), 20, "item %u", id + 1);
-      format::EncodeDouble(format::MutableBytes(r + 24, 8), id * 0.25);
-      format::EncodeInteger(format::MutableBytes(r + 32, 4), 730000 + id % 5000);
-    }
-    file.write(block.data(), block.size());
-  }
-  file.close();
-}
+using testing::WriteLargeTable;
 
 double Seconds(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
@@ -137,7 +98,7 @@ int main(int argc, char** argv) {
   const std::string folder = own ? platform::MakeTempDirectory("goodsfix-bench-") : argv[1];
   const std::string big = folder + "/million.db";
   auto start = Clock::now();
-  WriteTable(big, 1000000);
+  WriteLargeTable(big, 1000000);
   std::printf("wrote 1,000,000 records in %.2f s\n", Seconds(start));
 
   std::uint64_t ours = 0;
@@ -162,7 +123,7 @@ int main(int argc, char** argv) {
   double smallest = 0;
   for (std::uint32_t records : {1000u, 100000u, 1000000u}) {
     const std::string path = folder + "/open" + std::to_string(records) + ".db";
-    WriteTable(path, records);
+    WriteLargeTable(path, records);
     TimeOpen(path, 50);  // warm the cache
     const double perOpen = TimeOpen(path, 2000);
     if (smallest == 0) smallest = perOpen;
