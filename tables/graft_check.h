@@ -15,16 +15,12 @@
 namespace goodsfix {
 
 struct GraftReport {
-  enum class Tail {
-    kFits,         // the damaged header's rest matches the grafted offsets
-    kDoesNotFit,   // it does not (see tailProblem)
-    kNotChecked,   // the table level keeps no offsets to check against
-  };
-
   std::uint64_t blocks = 0;        // data blocks in the file, a trailing partial one included
   std::uint64_t blocksParsed = 0;  // blocks whose links and record count are valid
   bool hasBlobFields = false;      // memo, binary, formatted, OLE or graphic fields
-  Tail tail = Tail::kNotChecked;
+  // The header's tail (tables/format/header.h): the damaged header's rest
+  // matches the grafted offsets; else tailProblem says what does not.
+  bool tailFits = false;
   std::string tailProblem;
 };
 
@@ -37,10 +33,11 @@ inline constexpr char kNotATableHeader[] =
     "ОШИБКА! Первые 300 байт неповрежденного файла не являются заголовком таблицы Paradox!";
 
 // Reads the working copy at path and checks it as described above. Throws
-// goodsfix::Error with kNotATableHeader when the grafted header cannot
-// describe a table, and with kStructureMismatch when fewer than half of the
-// data blocks parse (unless the table is encrypted, when block headers
-// cannot be judged).
+// goodsfix::Error with kNotATableHeader when the header fails the engine's
+// fixed-part or field-list stage, and with kStructureMismatch when fewer
+// than half of the data blocks parse (unless the table is encrypted, when
+// block headers cannot be judged). Throws platform::SystemError when a read
+// fails.
 GraftReport CheckGraft(const std::string& path);
 
 }  // namespace goodsfix

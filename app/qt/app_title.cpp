@@ -1,6 +1,6 @@
 #include "app/qt/app_title.h"
 
-#include <algorithm>
+#include "app/rules/program_names.h"
 
 namespace goodsfix::app {
 
@@ -12,15 +12,11 @@ QString& Title() {
 }  // namespace
 
 QString ApplicationTitleFromPath(const QString& programPath) {
-  // Qt reports the path with slashes; a backslash never occurs in a POSIX
-  // program path, so both count as folder separators everywhere.
-  const qsizetype slash = std::max(programPath.lastIndexOf('\\'), programPath.lastIndexOf('/'));
-  QString name = programPath.mid(slash + 1);
-  const qsizetype dot = name.indexOf('.');
-  if (dot >= 0) name.truncate(dot);
-  if (name.isEmpty()) return name;
-  const QString first = name.left(1);
-  return first + name.mid(1).toLower();
+  const auto lower = [](const std::u16string& text) {
+    return QString::fromStdU16String(text).toLower().toStdU16String();
+  };
+  return QString::fromStdU16String(
+      goodsfix::app::ApplicationTitleFromPath(programPath.toStdU16String(), lower));
 }
 
 void SetApplicationTitle(const QString& title) { Title() = title; }

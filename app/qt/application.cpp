@@ -6,6 +6,7 @@
 
 #include "app/qt/app_title.h"
 #include "app/qt/message_boxes.h"
+#include "app/rules/messages.h"
 #include "app/qt/pictures.h"
 
 namespace goodsfix::app {
@@ -22,7 +23,7 @@ bool Application::notify(QObject* receiver, QEvent* event) {
   } catch (const std::exception& e) {
     ShowErrorBox(e.what());
   } catch (...) {
-    ShowErrorBox("Unexpected error");
+    ShowErrorBox(std::string(kUnexpectedError));
   }
   return true;
 }

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "app/qt/pictures.h"
+#include "app/rules/browse.h"
 #include "app/rules/file_name.h"
 #include "app/qt/system_text.h"
 #include "platform/files.h"
@@ -15,9 +16,6 @@
 namespace goodsfix::app {
 
 namespace {
-
-const char kDialogTitle[] = "Список";
-const char kFilter[] = "Все файлы (*.*)";
 
 bool FileExists(const std::string& path) { return platform::FileExists(path); }
 
@@ -42,7 +40,7 @@ void TFilenameEdit::setFileName(const std::string& v) {
 }
 
 void TFilenameEdit::browse() {
-  QFileDialog dialog(nullptr, QString::fromUtf8(kDialogTitle));
+  QFileDialog dialog(nullptr, FromUtf8(kBrowseTitle));
   prepareDialog(dialog);
   // On Windows the system's pop-ups for missing disks are suppressed while
   // the dialog is open; other systems show none.
@@ -53,13 +51,7 @@ void TFilenameEdit::browse() {
 }
 
 void TFilenameEdit::prepareDialog(QFileDialog& dialog) {
-  const std::string p = fileName();
-  if (IsValidFileName(p)) {
-    const std::string folder = FolderPart(p);
-    if (!folder.empty() && platform::IsDirectory(folder)) initialDir_ = FromSystem(folder);
-    const std::string name = NamePart(p);
-    dialogFileName_ = name.empty() || !IsValidFileName(name) ? QString() : FromSystem(p);
-  }
+  PrepareBrowse(fileName(), platform::IsDirectory, memory_);
 #ifndef _WIN32
   // Qt's own dialog, so its buttons and labels follow the program's
   // translation whatever the desktop.
@@ -68,18 +60,15 @@ void TFilenameEdit::prepareDialog(QFileDialog& dialog) {
   dialog.setWindowModality(Qt::ApplicationModal);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::AnyFile);  // a file still to be created too
-  dialog.setNameFilter(QString::fromUtf8(kFilter));
+  dialog.setNameFilter(FromUtf8(kBrowseFilterName));
   // "*.*" means every file, with or without an extension, as on Windows.
   if (auto* model = dialog.findChild<QFileSystemModel*>()) model->setNameFilters({"*"});
-  if (!initialDir_.isEmpty()) dialog.setDirectory(initialDir_);
-  if (!dialogFileName_.isEmpty()) dialog.selectFile(dialogFileName_);
+  if (!memory_.folder.empty()) dialog.setDirectory(FromSystem(memory_.folder));
+  if (!memory_.fileName.empty()) dialog.selectFile(FromSystem(memory_.fileName));
 }
 
 void TFilenameEdit::takeChoice(const QString& chosen) {
-  const std::string path = ToSystem(chosen);
-  setText(FromSystem(QuoteIfBlank(path)));
-  initialDir_ = FromSystem(FolderPart(path));
-  dialogFileName_ = chosen;
+  setText(FromSystem(TakeBrowseChoice(ToSystem(chosen), memory_)));
 }
 
 void TFilenameEdit::keyPressEvent(QKeyEvent* event) {

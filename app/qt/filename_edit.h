@@ -7,6 +7,9 @@
 #include <QString>
 #include <string>
 
+#include "app/rules/browse.h"
+#include "app/rules/layout.h"
+
 class QFileDialog;
 class QToolButton;
 
@@ -16,7 +19,7 @@ class TFilenameEdit : public QLineEdit {
   Q_OBJECT
 
  public:
-  static constexpr int kButtonWidth = 21;
+  static constexpr int kButtonWidth = kBrowseButtonWidth;
 
   explicit TFilenameEdit(QWidget* parent = nullptr);
 
@@ -40,8 +43,7 @@ class TFilenameEdit : public QLineEdit {
   void takeChoice(const QString& chosen);
 
   QToolButton* button_;
-  QString initialDir_;      // where the next dialog opens
-  QString dialogFileName_;  // the name it presets
+  BrowseMemory memory_;  // where the next dialog opens, the name it presets
 };
 
 }  // namespace goodsfix::app

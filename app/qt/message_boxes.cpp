@@ -1,4 +1,5 @@
 #include "app/qt/message_boxes.h"
+#include "app/rules/messages.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -136,7 +137,7 @@ void RunGuarded(const std::function<void()>& handler) {
   } catch (const std::exception& e) {
     ShowErrorBox(e.what());
   } catch (...) {
-    ShowErrorBox("Unexpected error");
+    ShowErrorBox(std::string(kUnexpectedError));
   }
 }
 

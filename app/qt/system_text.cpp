@@ -13,4 +13,8 @@ std::string ToSystem(const QString& text) {
   return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
+QString FromUtf8(std::u8string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 }  // namespace goodsfix::app

@@ -6,10 +6,13 @@
 
 #include <QString>
 #include <string>
+#include <string_view>
 
 namespace goodsfix::app {
 
 QString FromSystem(const std::string& bytes);
 std::string ToSystem(const QString& text);
+// The shared rules' own texts (app/rules), which are UTF-8.
+QString FromUtf8(std::u8string_view text);
 
 }  // namespace goodsfix::app

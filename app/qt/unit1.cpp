@@ -12,6 +12,7 @@
 #include "app/qt/form_storage.h"
 #include "app/qt/message_boxes.h"
 #include "app/rules/blinker.h"
+#include "app/rules/layout.h"
 #include "app/rules/placement.h"
 #include "app/qt/system_text.h"
 #include "app/qt/window_font.h"
@@ -25,48 +26,13 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-const char kCaption[] = "Программа для восстановления таблицы Goods.db";
-constexpr int kClientWidth = 513;
-constexpr int kClientHeight = 372;
-constexpr int kFontSize = 13;  // pixels, at 96 pixels per inch
-
-// Red is $0000FF in the system's blue-green-red encoding.
-const QColor kRed(255, 0, 0);
-const QColor kWhite(255, 255, 255);
-
-enum class FontKind { kWindow, kButton1, kWarning };
-
-struct Placement {
-  const char* name;
-  int left, top, width, height;
-  const char* text;
-  FontKind font;
-};
-
-// The layout at 96 pixels per inch.
-const Placement kLayout[] = {
-    {"Label1", 16, 16, 298, 16, "Укажите имя поврежденного файла Goods.db", FontKind::kWindow},
-    {"FilenameEdit1", 16, 32, 400, 24, "c:\\KVOR\\DB\\TradeDB\\Goods.db", FontKind::kWindow},
-    {"Button2", 424, 30, 75, 25, "Тест", FontKind::kWindow},
-    {"Label2", 16, 72, 322, 16, "Укажите имя НЕ поврежденного файла Goods.db", FontKind::kWindow},
-    {"FilenameEdit4", 16, 88, 400, 24, "c:\\KVOR\\DB\\TradeDB\\Office\\Goods.db", FontKind::kWindow},
-    {"Button3", 424, 88, 75, 25, "Тест", FontKind::kWindow},
-    {"Label3", 16, 128, 425, 16, "Укажите как будет называться восстановленный файл Goods.db",
-     FontKind::kWindow},
-    {"FilenameEdit5", 16, 144, 400, 24, "c:\\KVOR\\DB\\TradeDB\\GoodsRes.db", FontKind::kWindow},
-    {"Button4", 424, 143, 75, 25, "Тест", FontKind::kWindow},
-    {"Label6", 16, 173, 403, 16, "Внимание! Перед использованием этой программы сделайте",
-     FontKind::kWindow},
-    {"Label7", 16, 189, 230, 16, "резервную копию файла Goods.db!", FontKind::kWindow},
-    {"Label8", 16, 221, 438, 16, "После нажатия ВОССТАНОВИТЬ протестируйте восстановленный",
-     FontKind::kWindow},
-    {"Label9", 16, 241, 393, 16, "файл GoodsRes.db и вручную переименуйте его в Goods.db",
-     FontKind::kWindow},
-    {"Button1", 104, 276, 257, 25, "Восстановить", FontKind::kButton1},
-    {"Label4", 8, 322, 400, 20, "Для того, чтобы не допустить появление этой", FontKind::kWarning},
-    {"Label5", 8, 346, 471, 20, "проблемы в будущем, обновите Тарвел до 9й версии!",
-     FontKind::kWarning},
-};
+// The warning colours, from the system's blue-green-red encoding.
+QColor FromBgr(unsigned bgr) {
+  return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
+                static_cast<int>((bgr >> 16) & 0xFF));
+}
+const QColor kRed = FromBgr(kRedBgr);
+const QColor kWhite = FromBgr(kWhiteBgr);
 
 int ScreenPixelsPerInch() {
   const QScreen* screen = QGuiApplication::primaryScreen();
@@ -77,7 +43,7 @@ int ScreenPixelsPerInch() {
 // The text height of a font in the layout's terms: the design font's own
 // height counts as 16, so a substitute font scales like the original.
 int TextHeight(const QFont& font) {
-  const int design = QFontMetrics(WindowFont(kFontSize)).height();
+  const int design = QFontMetrics(WindowFont(kWindowFontHeight)).height();
   return MulDiv(QFontMetrics(font).height(), kDesignTextHeight, design);
 }
 
@@ -95,7 +61,7 @@ TForm1::TForm1(const std::string& iniFileName, QWidget* parent)
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       repair(&goodsfix::Repair) {
   setObjectName("Form1");
-  setWindowTitle(QString::fromUtf8(kCaption));
+  setWindowTitle(FromUtf8(kCaption));
   setBackgroundRole(QPalette::Button);
   setAutoFillBackground(true);
   createControls();
@@ -139,10 +105,6 @@ void TForm1::createControls() {
     return b;
   };
   Button1 = button(), Button2 = button(), Button3 = button(), Button4 = button();
-  // The tab order: Button1, the three fields, the three "Тест" buttons.
-  QWidget* order[] = {Button1, FilenameEdit1, FilenameEdit4, FilenameEdit5,
-                      Button2, Button3,       Button4};
-  for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
   Timer1 = new QTimer(this);
   const std::pair<QObject*, const char*> names[] = {
       {Label1, "Label1"}, {Label2, "Label2"}, {Label3, "Label3"},
@@ -152,23 +114,29 @@ void TForm1::createControls() {
       {FilenameEdit5, "FilenameEdit5"}, {Button1, "Button1"}, {Button2, "Button2"},
       {Button3, "Button3"}, {Button4, "Button4"}, {Timer1, "Timer1"}};
   for (const auto& [object, name] : names) object->setObjectName(QString::fromLatin1(name));
+  for (std::size_t i = 0; i + 1 < kTabOrder.size(); ++i) {
+    auto control = [this](std::string_view name) {
+      return findChild<QWidget*>(QString::fromLatin1(name.data(), qsizetype(name.size())),
+                                 Qt::FindDirectChildrenOnly);
+    };
+    setTabOrder(control(kTabOrder[i]), control(kTabOrder[i + 1]));
+  }
 }
 
 void TForm1::applyLayout() {
   const int ppi = ScreenPixelsPerInch();
-  const QFont windowFont = WindowFont(ScaledFontSize(kFontSize, ppi));
+  const QFont windowFont = WindowFont(ScaledFontSize(kWindowFontHeight, ppi));
   const Scale scale = LayoutScale(ppi, TextHeight(windowFont));
   setFont(windowFont);
-  for (const Placement& p : kLayout) {
-    auto* control = findChild<QWidget*>(QString::fromLatin1(p.name), Qt::FindDirectChildrenOnly);
+  for (const LayoutControl& p : Layout()) {
+    auto* control = findChild<QWidget*>(QString::fromLatin1(p.name.data(), qsizetype(p.name.size())),
+                                        Qt::FindDirectChildrenOnly);
     control->setGeometry(scale.apply(p.left), scale.apply(p.top), scale.apply(p.width),
                          scale.apply(p.height));
-    if (p.font == FontKind::kButton1) control->setFont(WindowFont(scale.apply(19), true));
-    if (p.font == FontKind::kWarning) {
-      control->setFont(WindowFont(scale.apply(16), true));
-      SetTextColour(control, kRed);
-    }
-    const QString text = QString::fromUtf8(p.text);
+    if (p.font != FontKind::kWindow)
+      control->setFont(WindowFont(scale.apply(FontHeight(p.font)), IsBold(p.font)));
+    if (p.font == FontKind::kWarning) SetTextColour(control, kRed);
+    const QString text = FromUtf8(p.text);
     if (auto* l = qobject_cast<QLabel*>(control)) l->setText(text);
     if (auto* b = qobject_cast<QPushButton*>(control)) b->setText(text);
     if (auto* e = qobject_cast<QLineEdit*>(control)) e->setText(text);
@@ -185,7 +153,7 @@ void TForm1::connectHandlers() {
   connect(Button3, &QPushButton::clicked, this, guarded(&TForm1::Button3Click));
   connect(Button4, &QPushButton::clicked, this, guarded(&TForm1::Button4Click));
   // The timer ticks from the moment the window is created.
-  Timer1->setInterval(500);
+  Timer1->setInterval(kBlinkIntervalMs);
   connect(Timer1, &QTimer::timeout, this, guarded(&TForm1::Timer1Timer));
   Timer1->start();
 }

@@ -1,7 +1,9 @@
 // Names derived from the program file's path.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace goodsfix::app {
 
@@ -11,5 +13,13 @@ namespace goodsfix::app {
 // "/opt/goodsfix/goodsfix" gives "goodsfix.INI", "C:\Tools\Fix.exe" on
 // Windows "Fix.INI".
 std::string IniFileName(const std::string& programPath);
+
+// The application title: the program file's name without its folder (after
+// the last backslash or slash), cut before its first full stop, its first
+// character unchanged and every later one lower-cased by toLower:
+// "D:\Tools\ABCTool.EXE" gives "Abctool", "/usr/bin/goodsfix" "goodsfix".
+using LowerCaseFn = std::function<std::u16string(const std::u16string&)>;
+std::u16string ApplicationTitleFromPath(std::u16string_view programPath,
+                                        const LowerCaseFn& toLower);
 
 }  // namespace goodsfix::app

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "tables/engine/engine_error.h"
+#include "tables/engine/header_read.h"
 #include "tables/engine/read_progress.h"
 #include "tables/format/data_block.h"
 
@@ -48,36 +49,18 @@ TableReader::TableReader(const std::string& path)
 TableReader::~TableReader() = default;
 
 void TableReader::readHeader() {
-  std::uint64_t length = 0;
+  fmt::HeaderVerdict verdict;
   try {
-    length = file_.size();
+    stats_.fileLength = file_.size();
+    verdict = ReadTableHeader(file_, stats_.fileLength);
   } catch (const platform::SystemError& e) {
     throw EngineError(code::kReadError, {FileContext(path_), e.systemText()});
   }
-  stats_.fileLength = length;
-  std::vector<std::uint8_t> bytes(
-      static_cast<std::size_t>(std::min<std::uint64_t>(length, fmt::kFixedHeaderSize + fmt::kExtensionSize)));
-  bytes.resize(ReadAt(file_, 0, bytes.data(), bytes.size()));
-  fmt::TableHeader fixed;
-  try {
-    fixed = fmt::DecodeFixedHeader(bytes);
-  } catch (const fmt::FormatError& e) {
-    ThrowHeaderCorrupt(path_, e.what());
-  }
-  const bool table = fixed.fileType == fmt::kFileTypeKeyed || fixed.fileType == fmt::kFileTypeUnkeyed;
-  if (table && fixed.fileVersionID >= fmt::kMinVersion && fixed.fileVersionID <= fmt::kMaxVersion &&
-      fixed.encrypted())
+  if (verdict.encrypted)
     throw EngineError(code::kNotSufficientTableRights,
                       {FileContext(path_), "The table is encrypted; this engine reads no encrypted tables."});
-  const auto want = static_cast<std::size_t>(
-      std::min<std::uint64_t>(length, std::max<std::size_t>(fixed.headerSize, bytes.size())));
-  bytes.resize(want);
-  bytes.resize(ReadAt(file_, 0, bytes.data(), bytes.size()));
-  try {
-    header_ = fmt::ParseTableHeader(bytes);
-  } catch (const fmt::FormatError& e) {
-    ThrowHeaderCorrupt(path_, e.what());
-  }
+  if (!verdict.sound()) ThrowHeaderCorrupt(path_, verdict.problem);
+  header_ = std::move(verdict.header);
 }
 
 void TableReader::rewind() {

@@ -1,9 +1,8 @@
 #include "tables/engine/write_target.h"
 
-#include <vector>
-
 #include "platform/files.h"
 #include "tables/engine/engine_error.h"
+#include "tables/engine/header_read.h"
 #include "tables/engine/write_errors.h"
 
 namespace goodsfix::engine {
@@ -12,36 +11,11 @@ namespace {
 
 constexpr std::uint8_t kWriteProtected = 1;
 
-// The fixed part looks like a table's: checked before the key is looked at,
-// so that a file that is no table at all is not taken for an encrypted one.
-bool PlausibleTable(const format::TableHeader& h) {
-  return (h.fileType == format::kFileTypeKeyed || h.fileType == format::kFileTypeUnkeyed) &&
-         h.fileVersionID >= format::kMinVersion && h.fileVersionID <= format::kMaxVersion &&
-         h.maxTableSize >= 1 && h.maxTableSize <= 32 && h.recordSize > 0 &&
-         h.headerSize >= format::kFixedHeaderSize;
-}
-
-std::vector<std::uint8_t> ReadStart(platform::File& file, std::size_t n) {
-  std::vector<std::uint8_t> bytes(n);
-  bytes.resize(file.readAt(0, bytes.data(), n));
-  return bytes;
-}
-
 format::TableHeader ReadHeader(platform::File& file, const std::string& path) {
-  try {
-    const auto fixed = ReadStart(file, format::kFixedHeaderSize + format::kExtensionSize);
-    const format::TableHeader peek = format::DecodeFixedHeader(fixed);
-    if (!PlausibleTable(peek)) throw format::FormatError("not a table");
-    if (peek.encrypted()) throw EngineError(code::kNotSufficientTableRights, {TableContext(path)});
-    const auto bytes = ReadStart(file, peek.headerSize);
-    format::TableHeader header = format::ParseTableHeader(bytes);
-    if (header.raw.size() != header.headerSize) {
-      header.raw.assign(bytes.begin(), bytes.begin() + header.headerSize);
-    }
-    return header;
-  } catch (const format::FormatError&) {
-    throw EngineError(code::kHeaderCorrupt, {TableContext(path)});
-  }
+  format::HeaderVerdict verdict = ReadTableHeader(file, file.size());
+  if (verdict.encrypted) throw EngineError(code::kNotSufficientTableRights, {TableContext(path)});
+  if (!verdict.sound()) throw EngineError(code::kHeaderCorrupt, {TableContext(path)});
+  return std::move(verdict.header);
 }
 
 }  // namespace

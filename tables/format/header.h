@@ -136,10 +136,52 @@ struct TableHeader {
 // Needs at least kFixedHeaderSize bytes; throws FormatError otherwise.
 TableHeader DecodeFixedHeader(Bytes bytes);
 
-// Decodes and validates a whole .DB header. bytes holds the start of the
-// file: at least headerSize bytes. Throws FormatError naming what is wrong
-// and where. An encrypted table is not parsed beyond the fixed part: the
-// caller checks encrypted() on DecodeFixedHeader's result first.
+// A header is judged in stages, in this order; each stage throws
+// FormatError naming what is wrong and where, and each takes the header as
+// the stages before it left it. bytes is always the start of the file: at
+// least headerSize bytes, or the whole file when it is shorter.
+//
+// Stage 1, the fixed part. CheckPlausibleTable asks whether the file is a
+// table at all (file type 0 or 2, version 3..12, block size code 1..32, a
+// record size, a header size holding the fixed part, the extension present
+// from version 5); only a plausible table is then looked at for its key,
+// so that a file that is no table is never taken for an encrypted one.
+// CheckFixedPart judges the rest: the record fits a block, 1..255 fields,
+// the key fields, a header size in whole 2048-byte units from version 4.
+void CheckPlausibleTable(const TableHeader& header);
+void CheckFixedPart(const TableHeader& header);
+// Stage 2, the field list: fills header.fields (types, sizes, widths,
+// offsets) from the {type, size} pairs and checks that every type and size
+// is one a table can have and that the widths make up the record size.
+void ParseFieldList(Bytes bytes, TableHeader& header);
+// Stage 3, the tail: the header must lie inside the file, and the table
+// name, the field names and, from version 5, the field numbers, the sort
+// order name and the used header size must lie where the fixed part says.
+// Sets the field names and numbers, sortOrderID, parsedEnd and raw.
+void ParseHeaderTail(Bytes bytes, TableHeader& header);
+
+enum class HeaderStage : std::uint8_t { kFixedPart, kFieldList, kTail, kSound };
+
+// What the stages say of a header.
+struct HeaderVerdict {
+  TableHeader header;                        // decoded as far as the stages went
+  HeaderStage failed = HeaderStage::kSound;  // the first stage that failed
+  std::string problem;                       // its FormatError text
+  // A plausible table with an encryption key. The stages after the
+  // plausibility check still run: the header itself is never enciphered.
+  bool encrypted = false;
+
+  bool sound() const { return failed == HeaderStage::kSound; }
+  // The engine reads and writes the table: sound and not encrypted.
+  bool readable() const { return sound() && !encrypted; }
+};
+
+// Runs every stage on the start of a file. Never throws.
+HeaderVerdict JudgeTableHeader(Bytes bytes);
+
+// The header of a table the engine can read: JudgeTableHeader's header when
+// it is readable(), else FormatError with the problem ("the table is
+// encrypted" for a sound encrypted one).
 TableHeader ParseTableHeader(Bytes bytes);
 
 }  // namespace goodsfix::format

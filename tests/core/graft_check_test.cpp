@@ -41,7 +41,7 @@ TEST(GraftCheckTest, SameStructureParsesAndItsTailFits) {
   const GraftReport report = CheckBytes(Graft(table, damaged));
   EXPECT_GT(report.blocks, 1u);
   EXPECT_EQ(report.blocksParsed, report.blocks);
-  EXPECT_EQ(report.tail, GraftReport::Tail::kFits) << report.tailProblem;
+  EXPECT_TRUE(report.tailFits) << report.tailProblem;
   EXPECT_FALSE(report.hasBlobFields);
 }
 
@@ -83,7 +83,7 @@ TEST(GraftCheckTest, HeaderTailOfOtherNamesIsReportedNotRefused) {
   donor.names = {"LongerName", "Count"};
   const GraftReport report = CheckBytes(Graft(MakeTable(donor), MakeTable({})));
   EXPECT_EQ(report.blocksParsed, report.blocks);
-  EXPECT_EQ(report.tail, GraftReport::Tail::kDoesNotFit);
+  EXPECT_FALSE(report.tailFits);
   EXPECT_FALSE(report.tailProblem.empty());
 }
 
@@ -112,7 +112,7 @@ TEST(GraftCheckTest, EveryRealTablePassesUnderItsOwnHeader) {
     const std::string path = testing::SamplesDir() + "/" + name;
     try {
       const GraftReport report = CheckGraft(path);
-      EXPECT_NE(report.tail, GraftReport::Tail::kDoesNotFit) << name << ": " << report.tailProblem;
+      EXPECT_TRUE(report.tailFits) << name << ": " << report.tailProblem;
     } catch (const Error& e) {
       ADD_FAILURE() << name << ": " << e.what();
     }

@@ -1,5 +1,6 @@
-// The reader on damaged tables: every case gives the expected records or
-// the expected engine error, never a crash, a hang or a runaway allocation.
+// The reader on tables with damaged blocks: every case gives the expected
+// records, never a crash, a hang or a runaway allocation. Damaged headers
+// are in header_damage_test.cpp.
 #include <functional>
 #include <string>
 #include <vector>
@@ -63,8 +64,6 @@ std::string Patched(std::size_t offset, std::string bytes) {
   file.replace(offset, bytes.size(), bytes);
   return file;
 }
-
-std::string Le16(std::uint16_t v) { return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
 
 const std::vector<int> kAll = {1, 2, 3, 4, 5, 6, 7, 8};
 const std::vector<int> kNone = {};
@@ -189,46 +188,6 @@ const RecordsCase kRecordsCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedTableRecords, ::testing::ValuesIn(kRecordsCases),
-                         [](const auto& param) { return std::string(param.param.name); });
-
-struct ErrorCase {
-  const char* name;
-  std::function<std::string()> make;
-  std::uint16_t error;
-};
-
-class DamagedTableError : public ::testing::TestWithParam<ErrorCase> {};
-
-TEST_P(DamagedTableError, FailsWithTheEngineError) {
-  EXPECT_EQ(ReadBytes(GetParam().make()).error, GetParam().error);
-}
-
-const ErrorCase kErrorCases[] = {
-    {"EmptyFile", [] { return std::string(); }, code::kHeaderCorrupt},
-    {"ShorterThanTheFixedHeader", [] { return ThreeBlocks().bytes().substr(0, 0x40); }, code::kHeaderCorrupt},
-    {"CutInsideTheHeader", [] { return ThreeBlocks().bytes().substr(0, 0x300); }, code::kHeaderCorrupt},
-    {"IndexFileType", [] { return Patched(0x04, "\x01"); }, code::kHeaderCorrupt},
-    {"UnknownFileType", [] { return Patched(0x04, "\x09"); }, code::kHeaderCorrupt},
-    {"VersionTooOld", [] { return Patched(0x39, "\x02"); }, code::kHeaderCorrupt},
-    {"VersionTooNew", [] { return Patched(0x39, "\x0D"); }, code::kHeaderCorrupt},
-    {"BlockSizeZero", [] { return Patched(0x05, std::string(1, '\0')); }, code::kHeaderCorrupt},
-    {"BlockSizeTooLarge", [] { return Patched(0x05, "\x21"); }, code::kHeaderCorrupt},
-    {"RecordSizeDisagreesWithFields", [] { return Patched(0x00, Le16(13)); }, code::kHeaderCorrupt},
-    {"RecordSizeZero", [] { return Patched(0x00, Le16(0)); }, code::kHeaderCorrupt},
-    {"NoFields", [] { return Patched(0x21, Le16(0)); }, code::kHeaderCorrupt},
-    {"TooManyFieldsForTheHeader", [] { return Patched(0x21, Le16(200)); }, code::kHeaderCorrupt},
-    {"MoreKeyFieldsThanFields", [] { return Patched(0x23, Le16(3)); }, code::kHeaderCorrupt},
-    {"UnknownFieldType", [] { return Patched(0x78, "\x07"); }, code::kHeaderCorrupt},
-    {"AlphaOfSizeZero", [] { return Patched(0x7B, std::string(1, '\0')); }, code::kHeaderCorrupt},
-    {"FieldNumbersOffsetWrong", [] { return Patched(0x66, Le16(0x20)); }, code::kHeaderCorrupt},
-    {"SortOrderOffsetWrong", [] { return Patched(0x6E, Le16(0x20)); }, code::kHeaderCorrupt},
-    {"UsedHeaderSizeWrong", [] { return Patched(0x51, Le16(0x30)); }, code::kHeaderCorrupt},
-    {"HeaderSizeNotAMultipleOf2048", [] { return Patched(0x02, Le16(0x900)); }, code::kHeaderCorrupt},
-    {"HeaderSizeBeyondTheFile", [] { return Patched(0x02, Le16(0xF800)); }, code::kHeaderCorrupt},
-    {"Encrypted", [] { return Patched(0x5C, "\x11\x22\x33\x44"); }, code::kNotSufficientTableRights},
-};
-
-INSTANTIATE_TEST_SUITE_P(Cases, DamagedTableError, ::testing::ValuesIn(kErrorCases),
                          [](const auto& param) { return std::string(param.param.name); });
 
 TEST(DamagedTableStats, NameWhyTheChainEndedAndWhatWasRejected) {

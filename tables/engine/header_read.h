@@ -1,0 +1,17 @@
+// Reading a table file's header for judging (tables/format/header.h).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/files.h"
+#include "tables/format/header.h"
+
+namespace goodsfix::engine {
+
+// Reads the start of the open table file of the given length (the fixed
+// part with its extension, then up to the header size that part names,
+// never past the end of the file) and judges it. Throws
+// platform::SystemError when a read fails; never judges by throwing.
+format::HeaderVerdict ReadTableHeader(platform::File& file, std::uint64_t length);
+
+}  // namespace goodsfix::engine
