@@ -87,9 +87,12 @@ class FolderWalk {
       return;
     }
     using Kind = platform::DirectoryEntry::Kind;
-    for (const auto& entry : entries)
-      if (entry.kind == Kind::kFile && IsTableName(entry.name))
-        report_.add(CheckTable(platform::JoinPath(path, entry.name)));
+    for (const auto& entry : entries) {
+      if (entry.kind != Kind::kFile || !IsTableName(entry.name)) continue;
+      const std::string table = platform::JoinPath(path, entry.name);
+      if (entry.exactName) report_.add(CheckTable(table));
+      else report_.add({table, TableCheck::Status::kUnreadable, {"the system's code page cannot spell the file's name"}});
+    }
     if (!recursive_) return;
     for (const auto& entry : entries)
       if (entry.kind == Kind::kDirectory) folder(platform::JoinPath(path, entry.name));

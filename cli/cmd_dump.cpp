@@ -70,7 +70,7 @@ int ParseDumpArgs(const Args& args, DumpOptions& options) {
 void DumpTsv(engine::TableReader& reader, OutputBuffer& out) {
   std::ostringstream summary;
   WriteSummaryComments(reader, summary);
-  out.text() += summary.str();
+  out.text() += std::string_view(summary.str());
   engine::RecordView record;
   while (reader.next(&record)) {
     engine::AppendRecordLine(out.text(), reader, record.bytes);
@@ -79,7 +79,7 @@ void DumpTsv(engine::TableReader& reader, OutputBuffer& out) {
   }
   std::ostringstream scan;
   WriteScanComments(reader.stats(), scan);
-  out.text() += scan.str();
+  out.text() += std::string_view(scan.str());
 }
 
 int CodePageFor(const engine::TableReader& reader, int chosen) {

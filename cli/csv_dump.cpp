@@ -15,7 +15,7 @@ namespace {
 
 class CsvWriter {
  public:
-  CsvWriter(engine::TableReader& reader, platform::CodePageDecoder& decoder, std::string& out)
+  CsvWriter(engine::TableReader& reader, platform::CodePageDecoder& decoder, engine::TextBuffer& out)
       : reader_(reader), decoder_(decoder), out_(out) {}
 
   void headerRow() {
@@ -46,9 +46,9 @@ class CsvWriter {
 
   // Quotes the field written since start when it needs quotes.
   void endField(std::size_t start) {
-    if (out_.find_first_of(",\"\r\n", start) == std::string::npos) return;
-    scratch_.assign(out_, start);
-    out_.resize(start);
+    if (out_.view(start).find_first_of(",\"\r\n") == std::string_view::npos) return;
+    scratch_.assign(out_.view(start));
+    out_.truncate(start);
     out_ += '"';
     for (char c : scratch_) {
       if (c == '"') out_ += '"';
@@ -57,7 +57,11 @@ class CsvWriter {
     out_ += '"';
   }
 
-  void decode(const std::uint8_t* bytes, std::size_t n) { decoder_.appendUtf8(out_, bytes, n); }
+  void decode(const std::uint8_t* bytes, std::size_t n) {
+    decoded_.clear();
+    decoder_.appendUtf8(decoded_, bytes, n);
+    out_ += decoded_;
+  }
 
   void value(fmt::Bytes record, std::size_t i) {
     const fmt::Field& f = reader_.header().fields[i];
@@ -70,7 +74,7 @@ class CsvWriter {
     }
     const std::size_t start = out_.size();
     engine::AppendFieldValue(out_, reader_.header(), record, i);
-    if (out_.compare(start, std::string::npos, "\\N") == 0) out_.resize(start);
+    if (out_.view(start) == "\\N") out_.truncate(start);
   }
 
   void blob(fmt::Bytes record, std::size_t i, fmt::FieldType type) {
@@ -83,8 +87,9 @@ class CsvWriter {
 
   engine::TableReader& reader_;
   platform::CodePageDecoder& decoder_;
-  std::string& out_;
-  std::string scratch_;
+  engine::TextBuffer& out_;
+  std::string scratch_;  // a field being quoted
+  std::string decoded_;  // text just decoded
 };
 
 }  // namespace

@@ -4,18 +4,19 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
+
+#include "tables/engine/text_buffer.h"
 
 namespace goodsfix::cli {
 
 class OutputBuffer {
  public:
-  OutputBuffer() { text_.reserve(kCapacity); }
+  OutputBuffer() : text_(kCapacity) {}
   OutputBuffer(const OutputBuffer&) = delete;
   OutputBuffer& operator=(const OutputBuffer&) = delete;
 
   // Append to this; call flushWhenFull() after each record.
-  std::string& text() { return text_; }
+  engine::TextBuffer& text() { return text_; }
   void flushWhenFull() {
     if (text_.size() >= kFlushAt) flush();
   }
@@ -25,7 +26,7 @@ class OutputBuffer {
  private:
   static constexpr std::size_t kFlushAt = std::size_t{1} << 17;
   static constexpr std::size_t kCapacity = kFlushAt * 2;
-  std::string text_;
+  engine::TextBuffer text_;
 };
 
 }  // namespace goodsfix::cli

@@ -14,6 +14,10 @@ struct DirectoryEntry {
   };
   std::string name;
   Kind kind = Kind::kOther;
+  // False when the system's code page cannot spell the name (Windows, with
+  // no short name to stand in for it): name is then only an approximation
+  // to show, which opens nothing.
+  bool exactName = true;
 };
 
 // The entries of the folder at path, "." and ".." left out, sorted by name

@@ -17,20 +17,22 @@
 // A '#' at the very start of a line is written \x23.
 //
 // The Append forms add the text to the end of a caller's buffer and
-// allocate nothing but the buffer's growth; the others return a string.
+// allocate nothing but the buffer's growth (a blob value is read into
+// memory of its own); the others return a string.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "tables/engine/table_reader.h"
+#include "tables/engine/text_buffer.h"
 #include "tables/engine/value_text.h"
 #include "tables/format/bytes.h"
 
 namespace goodsfix::engine {
 
 // Bytes in the escaped form of A values.
-void AppendEscapedText(std::string& out, format::Bytes bytes);
+void AppendEscapedText(TextBuffer& out, format::Bytes bytes);
 std::string EscapeText(format::Bytes bytes);
 std::string FormatDouble(double value);
 std::string FormatDate(std::int64_t dayNumber);
@@ -39,15 +41,15 @@ std::string FormatTimestamp(double milliseconds);
 std::uint64_t Fnv1a64(format::Bytes bytes);
 
 // A non-blob value of field fieldIndex in the dump form; "\N" when empty.
-void AppendFieldValue(std::string& out, const format::TableHeader& header, format::Bytes record,
+void AppendFieldValue(TextBuffer& out, const format::TableHeader& header, format::Bytes record,
                       std::size_t fieldIndex);
 std::string DumpFieldValue(const format::TableHeader& header, format::Bytes record,
                            std::size_t fieldIndex);
 // A blob value in the dump form.
-void AppendBlobValue(std::string& out, const BlobValue& value);
+void AppendBlobValue(TextBuffer& out, const BlobValue& value);
 std::string DumpBlobValue(const BlobValue& value);
 // One whole record line (no line end).
-void AppendRecordLine(std::string& out, TableReader& reader, format::Bytes record);
+void AppendRecordLine(TextBuffer& out, TableReader& reader, format::Bytes record);
 std::string DumpRecordLine(TableReader& reader, format::Bytes record);
 
 }  // namespace goodsfix::engine

@@ -13,14 +13,15 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+
+#include "tables/engine/text_buffer.h"
 
 namespace goodsfix::engine {
 
-void AppendDouble(std::string& out, double value);
-void AppendDate(std::string& out, std::int64_t dayNumber);
-void AppendTime(std::string& out, std::int64_t milliseconds);
-void AppendTimestamp(std::string& out, double milliseconds);
-void AppendInteger(std::string& out, std::int64_t value);
+void AppendDouble(TextBuffer& out, double value);
+void AppendDate(TextBuffer& out, std::int64_t dayNumber);
+void AppendTime(TextBuffer& out, std::int64_t milliseconds);
+void AppendTimestamp(TextBuffer& out, double milliseconds);
+void AppendInteger(TextBuffer& out, std::int64_t value);
 
 }  // namespace goodsfix::engine

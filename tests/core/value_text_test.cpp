@@ -25,9 +25,9 @@ std::string PrintfForm(double value) {
 }
 
 std::string Ours(double value) {
-  std::string out;
+  TextBuffer out;
   AppendDouble(out, value);
-  return out;
+  return out.str();
 }
 
 double FromBits(std::uint64_t bits) {
@@ -61,7 +61,7 @@ TEST(ValueTextTest, DoublesMatchPrintfsShortestRoundTrippingForm) {
 }
 
 TEST(ValueTextTest, DatesAndTimesBeyondTheUsualRange) {
-  std::string out;
+  TextBuffer out;
   AppendDate(out, 1);
   out += '|';
   AppendDate(out, -800);
@@ -71,7 +71,7 @@ TEST(ValueTextTest, DatesAndTimesBeyondTheUsualRange) {
   AppendTime(out, -1500);
   out += '|';
   AppendTime(out, 100 * 3600000LL);
-  EXPECT_EQ(out, "0001-01-01|-0002-10-23|9999-12-31|-00:00:01.500|100:00:00.000");
+  EXPECT_EQ(out.str(), "0001-01-01|-0002-10-23|9999-12-31|-00:00:01.500|100:00:00.000");
 }
 
 }  // namespace
