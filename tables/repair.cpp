@@ -27,7 +27,9 @@
 
 #include "platform/files.h"
 #include "tables/engine/query.h"
+#include "tables/engine/table_family.h"
 #include "tables/error.h"
+#include "tables/format/file_names.h"
 #include "tables/graft_check.h"
 #include "tables/path_quote.h"
 #include "tables/working_copy.h"
@@ -55,11 +57,11 @@ void CheckNames(const std::string& damaged, const std::string& intact, const std
                 const std::string& working) {
   std::vector<std::string> sources = {damaged, intact};
   for (const std::string& table : {damaged, intact}) {
-    const std::string blob = FindBlobFile(table);
+    const std::string blob = engine::FindBlobFile(table);
     if (!blob.empty()) sources.push_back(blob);
   }
   for (const std::string& target :
-       {result, working, BlobFilePath(result), BlobFilePath(working)}) {
+       {result, working, format::BlobFilePath(result), format::BlobFilePath(working)}) {
     if (NamesOneOf(target, sources)) throw Error(kNotUnique);
   }
 }
@@ -98,8 +100,8 @@ void CopyTable(const std::string& from, const std::string& to) {
 // file under the working name.
 void PrepareWorkingBlobFile(const std::string& damaged, const std::string& working,
                             FileRemover& remover) {
-  const std::string damaged_blob = FindBlobFile(damaged);
-  const std::string working_blob = BlobFilePath(working);
+  const std::string damaged_blob = engine::FindBlobFile(damaged);
+  const std::string working_blob = format::BlobFilePath(working);
   if (!damaged_blob.empty()) {
     CopyCompanion(damaged_blob, working_blob, remover);
   } else {
@@ -116,7 +118,7 @@ void PlaceIntactCopy(const std::string& intact, const std::string& result,
   if (!result_blob.empty()) ClearResult(result_blob);
   CopyTable(intact, result);
   if (result_blob.empty()) return;
-  const std::string intact_blob = FindBlobFile(intact);
+  const std::string intact_blob = engine::FindBlobFile(intact);
   if (!intact_blob.empty()) CopyTable(intact_blob, result_blob);
 }
 
@@ -157,7 +159,7 @@ void FlushToDisk(const std::vector<std::string>& paths) {
       platform::File file = platform::File::Open(path, platform::OpenMode::kReadWrite);
       file.sync();
       file.close();
-      platform::SyncDirectory(FolderPart(path));
+      platform::SyncDirectory(format::FolderPart(path));
     } catch (const SystemError& e) {
       throw Error("ОШИБКА записи файла \"" + path + "\" на диск: " + e.systemText());
     }
@@ -206,7 +208,7 @@ std::string Repair(const std::string& damaged, const std::string& intact,
   std::string result_blob;
   if (graft.hasBlobFields) {
     PrepareWorkingBlobFile(damaged, working, remover);
-    result_blob = BlobFilePath(result);
+    result_blob = format::BlobFilePath(result);
   }
 
   PlaceIntactCopy(intact, result, result_blob);

@@ -11,8 +11,8 @@
 
 #include "platform/files.h"
 #include "tables/error.h"
-#include "tables/engine/blob_reader.h"
-#include "tables/engine/table_family.h"
+#include "tables/format/file_names.h"
+#include "tables/format/header.h"
 
 namespace goodsfix {
 
@@ -22,12 +22,6 @@ using platform::File;
 using platform::OpenMode;
 using platform::Sharing;
 using platform::SystemError;
-
-#ifdef _WIN32
-constexpr char kSeparators[] = "\\/:";
-#else
-constexpr char kSeparators[] = "/";
-#endif
 
 const char kStreamReadError[] = "Stream read error";
 const char kStreamWriteError[] = "Stream write error";
@@ -93,23 +87,9 @@ void CloseTarget(File& target) {
 
 }  // namespace
 
-std::string FolderPart(const std::string& path) {
-  const std::size_t cut = path.find_last_of(kSeparators);
-  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-}
-
-std::string NamePart(const std::string& path) {
-  const std::size_t cut = path.find_last_of(kSeparators);
-  return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
 std::string WorkingPath(const std::string& result) {
-  return FolderPart(result) + "Tmp_" + NamePart(result);
+  return format::FolderPart(result) + "Tmp_" + format::NamePart(result);
 }
-
-std::string BlobFilePath(const std::string& table) { return engine::CompanionPath(table, ".MB"); }
-
-std::string FindBlobFile(const std::string& table) { return engine::FindBlobFile(table); }
 
 FileRemover::~FileRemover() { removeAll(); }
 
@@ -124,10 +104,10 @@ void AssembleWorkingCopy(const std::string& damaged, const std::string& intact,
   File intact_file = OpenSource(intact);
   File working_file = CreateTarget(working, remover);
   std::vector<char> buffer(kStreamBufferSize);
-  if (ReadSome(intact_file, buffer, kGraftLength) != kGraftLength) throw Error(kStreamReadError);
-  WriteAll(working_file, buffer, kGraftLength);
+  if (ReadSome(intact_file, buffer, format::kGraftSize) != format::kGraftSize) throw Error(kStreamReadError);
+  WriteAll(working_file, buffer, format::kGraftSize);
   try {
-    damaged_file.seek(kGraftLength);
+    damaged_file.seek(format::kGraftSize);
   } catch (const SystemError&) {
     throw Error(kStreamReadError);
   }

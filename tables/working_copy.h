@@ -14,25 +14,9 @@
 
 namespace goodsfix {
 
-// The header length the repair moves: never interpreted, only copied.
-inline constexpr std::size_t kGraftLength = 300;
-
-// The folder part of path (up to and including its last separator; empty
-// when there is none) and the file-name part after it.
-std::string FolderPart(const std::string& path);
-std::string NamePart(const std::string& path);
-
-// The folder part of result, then "Tmp_", then its file-name part.
+// The folder part of result, then "Tmp_", then its file-name part
+// (tables/format/file_names.h).
 std::string WorkingPath(const std::string& result);
-
-// The blob file a table at path gets: the same name with the extension
-// ".MB", in the letter case of the table's own extension (".db" gives
-// ".mb"), as the engine names it. A table without an extension gets ".MB"
-// appended.
-std::string BlobFilePath(const std::string& table);
-// The existing blob file of the table at path in any common letter case
-// (".MB", ".mb", ".Mb", ".mB"); empty when there is none.
-std::string FindBlobFile(const std::string& table);
 
 // Deletes the files it is given when it goes out of scope, however the
 // operation ends; a failed deletion is ignored.

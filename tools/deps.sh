@@ -5,7 +5,8 @@ set -eu
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 PACKAGES="cmake ninja-build g++ pkg-config googletest libgtest-dev
-  qt6-base-dev qt6-translations-l10n fonts-dejavu-core fonts-liberation
+  qt6-base-dev qt6-translations-l10n fonts-dejavu-core fonts-liberation libxcb1-dev
+  xvfb openbox
   pxlib-dev
   g++-mingw-w64-x86-64-posix wine64 locales"
 missing=""

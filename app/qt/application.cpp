@@ -8,6 +8,7 @@
 #include "app/qt/message_boxes.h"
 #include "app/rules/messages.h"
 #include "app/qt/pictures.h"
+#include "app/qt/russian_dialog.h"
 
 namespace goodsfix::app {
 
@@ -28,6 +29,12 @@ bool Application::notify(QObject* receiver, QEvent* event) {
   return true;
 }
 
+void DrawInScreenPixels() {
+  if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING")) {
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+  }
+}
+
 void InstallRussianQtTexts(QCoreApplication& app) {
   auto* translator = new QTranslator(&app);
   if (translator->load(QStringLiteral("qtbase_ru"),
@@ -35,6 +42,7 @@ void InstallRussianQtTexts(QCoreApplication& app) {
     QCoreApplication::installTranslator(translator);
   else
     delete translator;
+  InstallMissingRussianTexts(app);
 }
 
 }  // namespace goodsfix::app

@@ -5,10 +5,14 @@
 #include <QKeyEvent>
 #include <QStyle>
 #include <QToolButton>
+#include <cstdlib>
+#include <optional>
 #include <limits>
 
 #include "app/qt/pictures.h"
 #include "app/rules/browse.h"
+#include "app/qt/russian_dialog.h"
+#include "app/rules/default_paths.h"
 #include "app/rules/file_name.h"
 #include "app/qt/system_text.h"
 #include "platform/files.h"
@@ -34,6 +38,18 @@ TFilenameEdit::TFilenameEdit(QWidget* parent) : QLineEdit(parent), button_(new Q
 }
 
 std::string TFilenameEdit::fileName() const { return FileNameValue(ToSystem(text()), FileExists); }
+
+std::string TFilenameEdit::operationFileName() const {
+  return OperationFileName(ToSystem(text()), FileExists);
+}
+
+void TFilenameEdit::setDefaultPath(const std::string& windowsPath) {
+  auto environment = [](const std::string& name) -> std::optional<std::string> {
+    const char* value = std::getenv(name.c_str());
+    return value ? std::optional<std::string>(value) : std::nullopt;
+  };
+  setText(FromSystem(DefaultFieldText(windowsPath, environment, platform::IsDirectory)));
+}
 
 void TFilenameEdit::setFileName(const std::string& v) {
   setText(FromSystem(TextForProgramValue(v, FileExists)));
@@ -63,6 +79,7 @@ void TFilenameEdit::prepareDialog(QFileDialog& dialog) {
   dialog.setNameFilter(FromUtf8(kBrowseFilterName));
   // "*.*" means every file, with or without an extension, as on Windows.
   if (auto* model = dialog.findChild<QFileSystemModel*>()) model->setNameFilters({"*"});
+  ShowFullRussianColumns(dialog);
   if (!memory_.folder.empty()) dialog.setDirectory(FromSystem(memory_.folder));
   if (!memory_.fileName.empty()) dialog.selectFile(FromSystem(memory_.fileName));
 }

@@ -26,6 +26,12 @@ class TFilenameEdit : public QLineEdit {
   // The value: the text when a file exists at exactly that name, else its
   // first command-line item.
   std::string fileName() const;
+  // The value as an operation reads it: a text the value rule would cut is
+  // refused with goodsfix::Error instead.
+  std::string operationFileName() const;
+  // The starting text for the layout's default path (on Linux, under the
+  // Wine prefix's drive_c; see app/rules/default_paths.h).
+  void setDefaultPath(const std::string& windowsPath);
   // Setting by the program: throws goodsfix::Error "Invalid file name - <v>"
   // and keeps the text when v's value is not a valid file name.
   void setFileName(const std::string& v);

@@ -1,11 +1,11 @@
 #include "app/qt/form_storage.h"
 
-#include <QGuiApplication>
-#include <QScreen>
+#include <QEvent>
 #include <QWidget>
-#include <algorithm>
-#include <cmath>
 #include <utility>
+
+#include "app/qt/frame_margins.h"
+#include "app/qt/screen_metrics.h"
 
 namespace {
 
@@ -14,36 +14,14 @@ using goodsfix::app::WindowPlacement;
 using goodsfix::app::WindowState;
 using goodsfix::app::WinRect;
 
-// The outer frame of the window in its normal state, in screen pixels.
-WinRect NormalFrame(const QWidget& form) {
-  const QRect frame = form.frameGeometry();
-  const QRect client = form.geometry();
-  QRect normal = client;
-  if (form.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
-    if (form.normalGeometry().isValid()) normal = form.normalGeometry();
-  }
-  const int left = normal.x() - (client.x() - frame.x());
-  const int top = normal.y() - (client.y() - frame.y());
-  return {left, top, left + normal.width() + (frame.width() - client.width()),
-          top + normal.height() + (frame.height() - client.height())};
+bool IsNormal(const QWidget& form) {
+  return !(form.windowState() &
+           (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
 }
 
-// Like the system's own placement, a frame that no screen would show is moved
-// into the primary screen's work area.
-QPoint VisibleOrigin(const QRect& frame) {
-  for (const QScreen* screen : QGuiApplication::screens()) {
-    if (screen->availableGeometry().intersects(frame)) return frame.topLeft();
-  }
-  const QScreen* primary = QGuiApplication::primaryScreen();
-  if (!primary) return frame.topLeft();
-  const QRect area = primary->availableGeometry();
-  return {std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width())),
-          std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height()))};
-}
-
-class QtStoredWindow : public goodsfix::app::StoredWindow {
+class QtStoredWindow : public QObject, public goodsfix::app::StoredWindow {
  public:
-  explicit QtStoredWindow(QWidget* form) : form_(form) {}
+  explicit QtStoredWindow(QWidget* form) : form_(form) { form_->installEventFilter(this); }
 
   WindowPlacement placement() const override {
     WindowPlacement p;
@@ -55,26 +33,22 @@ class QtStoredWindow : public goodsfix::app::StoredWindow {
                             : goodsfix::app::kShowNormal;
     p.flags = minimized && maximized ? goodsfix::app::kRestoreToMaximized : 0;
     if (parked_) {
-      const QRect frame = form_->frameGeometry();
-      const QRect client = form_->geometry();
-      p.maxPosition = {-(client.x() - frame.x()), -(frame.bottom() - client.bottom())};
+      const QMargins frame = goodsfix::app::FrameMargins(*form_);
+      p.maxPosition = {-goodsfix::app::ToScreenPixels(frame.left(), Ratio()),
+                       -goodsfix::app::ToScreenPixels(frame.bottom(), Ratio())};
     }
-    p.normalPosition = NormalFrame(*form_);
+    p.normalPosition = goodsfix::app::ToScreen(normalFrame());
     return p;
   }
 
-  ScreenInfo screen() const override {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen) return {};
-    const QSize size = screen->geometry().size();
-    return {size.width(), size.height(),
-            static_cast<int>(std::lround(screen->logicalDotsPerInchY()))};
-  }
+  ScreenInfo screen() const override { return goodsfix::app::PrimaryScreenInfo(); }
+
+  std::vector<WinRect> workAreas() const override { return goodsfix::app::WorkAreas(); }
 
   void applyPlacement(const WindowPlacement& placement) override {
-    const WinRect& r = placement.normalPosition;
-    // A top-level widget's position is that of its frame.
-    form_->move(VisibleOrigin(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top)));
+    const QRect frame = goodsfix::app::FromScreen(placement.normalPosition);
+    goodsfix::app::PlaceFrame(*form_, frame.topLeft());
+    placedFrame_ = frame;
   }
 
   void setState(WindowState state) override {
@@ -88,8 +62,30 @@ class QtStoredWindow : public goodsfix::app::StoredWindow {
 
   void parkMaximizedPosition() override { parked_ = true; }
 
+ protected:
+  // Follows the frame while the window is in its normal state, so that a
+  // maximised or minimised window still knows where it goes back to.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == form_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+        form_->isVisible() && IsNormal(*form_)) {
+      placedFrame_ = CurrentFrame();
+    }
+    return false;
+  }
+
  private:
+  static double Ratio() { return goodsfix::app::DevicePixelRatio(); }
+
+  // The outer frame where it is now, or will be once shown.
+  QRect CurrentFrame() const { return goodsfix::app::OuterFrame(*form_); }
+
+  // The outer frame of the window in its normal state, logical pixels.
+  QRect normalFrame() const {
+    return IsNormal(*form_) || !placedFrame_.isValid() ? CurrentFrame() : placedFrame_;
+  }
+
   QWidget* form_;
+  QRect placedFrame_;
   bool parked_ = false;
 };
 

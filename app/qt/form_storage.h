@@ -12,9 +12,16 @@
 //   - MinMaxPos: Qt leaves where a minimised window goes to the window
 //     manager, so the minimised position is always "not set" (-1,-1); the
 //     maximised position is the negated thickness of the window's side and
-//     bottom frame, as measured when saving (0 without a window manager);
-//   - the screen is the primary screen: its size, and its logical pixels
-//     per inch rounded.
+//     bottom frame (0 without a window manager); a maximised or minimised
+//     window saves the normal frame it goes back to, unchanged from run to
+//     run;
+//   - positions and the screen's size are screen pixels, whatever scaling Qt
+//     applies, and PixelsPerInch is the primary screen's real density
+//     (logical density times the device pixel ratio), so a change of scale
+//     makes the next start centre the window again;
+//   - a restored frame is kept whole on a screen's work area (the rule is
+//     in app/rules/placement.h); the frame's thickness is the window
+//     manager's, known before the window is first shown (frame_margins.h).
 //
 // The window calls restore() once, when it is first shown and before it is
 // centred or becomes visible; save() when the user closes it; and
@@ -49,7 +56,6 @@ class TFormStorage {
 
   // True when the restore has placed the window, so it must not be centred.
   bool placementRestored() const { return settings_.placementRestored(); }
-  const std::string& iniFileName() const { return settings_.fileName(); }
 
  private:
   std::unique_ptr<goodsfix::app::StoredWindow> window_;

@@ -8,13 +8,12 @@
 
 int main(int argc, char** argv) {
   using namespace goodsfix::app;
+  DrawInScreenPixels();
   Application app(argc, argv);
   {
     TForm1 form(IniFileName(ToSystem(QCoreApplication::applicationFilePath())));
-    Form1 = &form;
     form.show();
     Application::exec();
-    Form1 = nullptr;
   }  // the window and its components go first, then the engine
   goodsfix::engine::ShutdownEngine();
   return 0;

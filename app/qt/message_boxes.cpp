@@ -3,12 +3,12 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
+#include <QStringList>
+#include <QStyle>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -16,7 +16,10 @@
 #include <algorithm>
 
 #include "app/qt/app_title.h"
+#include "app/qt/frame_margins.h"
+#include "app/rules/placement.h"
 #include "app/rules/error_text.h"
+#include "app/rules/message_wrap.h"
 #include "app/qt/system_text.h"
 
 namespace goodsfix::app {
@@ -33,19 +36,23 @@ QRect PrimaryScreenRect() {
   return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
 }
 
-// The widest line of text once wrapped at width limit.
-int WrappedWidth(const QFontMetrics& metrics, const QString& text, int limit) {
-  const QRect r = metrics.boundingRect(QRect(0, 0, limit, 1 << 20),
-                                       Qt::TextWordWrap | Qt::AlignLeft, text);
-  return std::min(limit, r.width() + 1);
+// The text broken into lines no wider than limit: at blanks, and inside a
+// long path after its folder separators (app/rules/message_wrap.h).
+QString Wrapped(const QFontMetrics& metrics, const QString& text, int limit) {
+  const auto lines = WrapMessage(text.toStdString(), limit, [&metrics](const std::string& piece) {
+    return metrics.horizontalAdvance(QString::fromStdString(piece));
+  });
+  QStringList joined;
+  for (const std::string& line : lines) joined << QString::fromStdString(line);
+  return joined.join(QLatin1Char('\n'));
 }
 
+// Centres the box's outer frame, as the window manager will draw it.
 void CentreOn(QWidget* widget, const QRect& area) {
   widget->adjustSize();
-  widget->winId();  // created, so the frame is known where the system knows it
-  const QSize size = widget->frameGeometry().size().expandedTo(widget->size());
-  widget->move(area.x() + std::max(0, (area.width() - size.width()) / 2),
-               area.y() + std::max(0, (area.height() - size.height()) / 2));
+  const QSize size = widget->size().grownBy(FrameMargins(*widget));
+  PlaceFrame(*widget, QPoint(area.x() + CentredOrigin(area.width(), size.width()),
+                             area.y() + CentredOrigin(area.height(), size.height())));
 }
 
 // Qt's labels break lines at LF alone.
@@ -67,18 +74,29 @@ void Reactivate(const QPointer<QWidget>& window) {
 
 }  // namespace
 
-std::unique_ptr<QDialog> MakeInformationDialog(const QString& message) {
-  const QString text = WithUnixLineBreaks(message);
+namespace {
+
+// Both boxes alike: the text in a label (after an icon, for the error box),
+// one plain "OK" centred under it, no wider than half the screen.
+std::unique_ptr<QDialog> MakeBox(const QString& message, bool stopIcon, const QRect& screen) {
   auto dialog = std::make_unique<QDialog>(nullptr, BoxFlags());
   dialog->setWindowTitle(ApplicationTitle());
   dialog->setWindowModality(Qt::ApplicationModal);
   auto* label = new QLabel(dialog.get());
   label->setObjectName("Message");
   label->setTextFormat(Qt::PlainText);
-  label->setWordWrap(true);
-  label->setText(text);
-  label->setFixedWidth(WrappedWidth(label->fontMetrics(), text, PrimaryScreenRect().width() / 2));
-  auto* ok = new QPushButton(QStringLiteral("OK"), dialog.get());
+  label->setText(Wrapped(label->fontMetrics(), WithUnixLineBreaks(message), screen.width() / 2));
+  auto* text = new QHBoxLayout;
+  if (stopIcon) {
+    auto* icon = new QLabel(dialog.get());
+    icon->setObjectName("Icon");
+    const int side = dialog->style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
+    icon->setPixmap(dialog->style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(side));
+    icon->setAlignment(Qt::AlignTop);
+    text->addWidget(icon);
+  }
+  text->addWidget(label);
+  auto* ok = new QPushButton(FromUtf8(kOkButton), dialog.get());
   ok->setObjectName("OK");
   ok->setDefault(true);
   QObject::connect(ok, &QPushButton::clicked, dialog.get(), &QDialog::accept);
@@ -88,10 +106,16 @@ std::unique_ptr<QDialog> MakeInformationDialog(const QString& message) {
   buttons->addStretch();
   auto* layout = new QVBoxLayout(dialog.get());
   layout->setSizeConstraint(QLayout::SetFixedSize);
-  layout->addWidget(label);
+  layout->addLayout(text);
   layout->addLayout(buttons);
-  CentreOn(dialog.get(), PrimaryScreenRect());
+  CentreOn(dialog.get(), screen);
   return dialog;
+}
+
+}  // namespace
+
+std::unique_ptr<QDialog> MakeInformationDialog(const QString& message) {
+  return MakeBox(message, false, PrimaryScreenRect());
 }
 
 void ShowMessage(const QString& text) {
@@ -104,17 +128,10 @@ void ShowMessage(const QString& text) {
   Reactivate(active);
 }
 
-std::unique_ptr<QMessageBox> MakeErrorBox(const std::string& message) {
-  auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, ApplicationTitle(),
-                                           WithUnixLineBreaks(FromSystem(WithFullStop(message))),
-                                           QMessageBox::Ok,
-                                           nullptr, BoxFlags());
-  box->setWindowModality(Qt::ApplicationModal);
-  box->setTextFormat(Qt::PlainText);
-  box->button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
-  box->setEscapeButton(QMessageBox::Ok);
-  if (auto* buttons = box->findChild<QDialogButtonBox*>()) buttons->setCenterButtons(true);
-  return box;
+std::unique_ptr<QDialog> MakeErrorBox(const std::string& message, const QScreen* screen) {
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  return MakeBox(FromSystem(WithFullStop(message)), true,
+                 screen ? screen->geometry() : PrimaryScreenRect());
 }
 
 void ShowErrorBox(const std::string& message) {
@@ -125,8 +142,7 @@ void ShowErrorBox(const std::string& message) {
   // The box opens over the active window's screen; focus and activation
   // return to where they were when it closes.
   const QPointer<QWidget> active = QApplication::activeWindow();
-  auto box = MakeErrorBox(message);
-  if (active && active->screen()) box->setScreen(active->screen());
+  auto box = MakeErrorBox(message, active ? active->screen() : nullptr);
   box->exec();
   Reactivate(active);
 }

@@ -11,19 +11,22 @@
 #include <string>
 
 class QDialog;
-class QMessageBox;
+class QScreen;
 
 namespace goodsfix::app {
 
-// The information dialog: no icon, the text word-wrapped no wider than half
-// the primary screen, one centred "OK"; Enter, Escape, OK and the close box
+// The information dialog: no icon, the text wrapped no wider than half the
+// primary screen (long paths after their separators), one centred "OK"; Enter, Escape, OK and the close box
 // dismiss it. Shown centred on the primary screen.
 std::unique_ptr<QDialog> MakeInformationDialog(const QString& text);
 void ShowMessage(const QString& text);
 
 // The error box for an error's message (bytes in the system's code page):
-// the text with the full-stop rule applied, the stop icon, one "OK".
-std::unique_ptr<QMessageBox> MakeErrorBox(const std::string& message);
+// the text with the full-stop rule applied, the stop icon, one "OK" like the
+// information dialog's; centred on screen (the active window's), else on
+// the primary screen.
+std::unique_ptr<QDialog> MakeErrorBox(const std::string& message,
+                                      const QScreen* screen = nullptr);
 void ShowErrorBox(const std::string& message);
 
 // Runs an event handler; an exception escaping it goes to the error box, so

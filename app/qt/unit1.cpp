@@ -10,10 +10,12 @@
 #include <cmath>
 
 #include "app/qt/form_storage.h"
+#include "app/qt/frame_margins.h"
 #include "app/qt/message_boxes.h"
 #include "app/rules/blinker.h"
 #include "app/rules/layout.h"
 #include "app/rules/placement.h"
+#include "app/qt/screen_metrics.h"
 #include "app/qt/system_text.h"
 #include "app/qt/window_font.h"
 #include "tables/repair.h"
@@ -22,7 +24,6 @@
 namespace goodsfix::app {
 
 int BlinkCount = 0;
-TForm1* Form1 = nullptr;
 
 namespace {
 
@@ -33,12 +34,6 @@ QColor FromBgr(unsigned bgr) {
 }
 const QColor kRed = FromBgr(kRedBgr);
 const QColor kWhite = FromBgr(kWhiteBgr);
-
-int ScreenPixelsPerInch() {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  return screen ? static_cast<int>(std::lround(screen->logicalDotsPerInchY()))
-                : kDesignPixelsPerInch;
-}
 
 // The text height of a font in the layout's terms: the design font's own
 // height counts as 16, so a substitute font scales like the original.
@@ -56,10 +51,10 @@ void SetTextColour(QWidget* widget, const QColor& colour) {
 
 }  // namespace
 
-TForm1::TForm1(const std::string& iniFileName, QWidget* parent)
+TForm1::TForm1(const std::string& iniFileName, RepairFunction repair, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      repair(&goodsfix::Repair) {
+      repair_(std::move(repair)) {
   setObjectName("Form1");
   setWindowTitle(FromUtf8(kCaption));
   setBackgroundRole(QPalette::Button);
@@ -124,7 +119,7 @@ void TForm1::createControls() {
 }
 
 void TForm1::applyLayout() {
-  const int ppi = ScreenPixelsPerInch();
+  const int ppi = LayoutPixelsPerInch();
   const QFont windowFont = WindowFont(ScaledFontSize(kWindowFontHeight, ppi));
   const Scale scale = LayoutScale(ppi, TextHeight(windowFont));
   setFont(windowFont);
@@ -139,7 +134,7 @@ void TForm1::applyLayout() {
     const QString text = FromUtf8(p.text);
     if (auto* l = qobject_cast<QLabel*>(control)) l->setText(text);
     if (auto* b = qobject_cast<QPushButton*>(control)) b->setText(text);
-    if (auto* e = qobject_cast<QLineEdit*>(control)) e->setText(text);
+    if (auto* e = qobject_cast<TFilenameEdit*>(control)) e->setDefaultPath(ToSystem(text));
   }
   setFixedSize(scale.apply(kClientWidth), scale.apply(kClientHeight));
 }
@@ -159,15 +154,15 @@ void TForm1::connectHandlers() {
 }
 
 void TForm1::Button1Click() {
-  const std::string damaged = FilenameEdit1->fileName();
-  const std::string intact = FilenameEdit4->fileName();
-  const std::string result = FilenameEdit5->fileName();
-  ShowMessage(FromSystem(repair(damaged, intact, result)));
+  const std::string damaged = FilenameEdit1->operationFileName();
+  const std::string intact = FilenameEdit4->operationFileName();
+  const std::string result = FilenameEdit5->operationFileName();
+  ShowMessage(FromSystem(repair_(damaged, intact, result)));
 }
 
-void TForm1::Button2Click() { TestTable(FilenameEdit1->fileName()); }
-void TForm1::Button3Click() { TestTable(FilenameEdit4->fileName()); }
-void TForm1::Button4Click() { TestTable(FilenameEdit5->fileName()); }
+void TForm1::Button2Click() { TestTable(FilenameEdit1->operationFileName()); }
+void TForm1::Button3Click() { TestTable(FilenameEdit4->operationFileName()); }
+void TForm1::Button4Click() { TestTable(FilenameEdit5->operationFileName()); }
 
 void TForm1::TestTable(const std::string& path) { ShowMessage(FromSystem(goodsfix::TestTable(path))); }
 
@@ -207,13 +202,12 @@ void TForm1::setVisible(bool visible) {
 void TForm1::centre() {
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (!screen) return;
-  const QRect area = screen->geometry();
-  // The outer size, frame included, as far as the system knows the frame
-  // before the window is first mapped.
-  create();
-  const QSize outer = frameGeometry().size().expandedTo(size());
-  move(area.x() + CentredOrigin(area.width(), outer.width()),
-       area.y() + CentredOrigin(area.height(), outer.height()));
+  // The outer size, frame included, as the window manager will draw it.
+  const QSize outer = size().grownBy(FrameMargins(*this));
+  const WinRect frame =
+      CentredFrame(ToScreen(screen->geometry()), ToScreenPixels(outer.width(), DevicePixelRatio()),
+                   ToScreenPixels(outer.height(), DevicePixelRatio()));
+  PlaceFrame(*this, FromScreen(frame).topLeft());
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

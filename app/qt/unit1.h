@@ -1,4 +1,5 @@
-// Unit1: the main window TForm1, created once as Form1.
+// Unit1: the main window TForm1, created once by the program entry as its
+// only window.
 //
 // A thin layer: the controls of the fixed layout, the click handlers that
 // read the path fields and call the table operations, the warning blinker's
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "app/qt/filename_edit.h"
+#include "tables/repair.h"
 
 class QLabel;
 class QPushButton;
@@ -30,20 +32,15 @@ class TForm1 : public QWidget {
   using RepairFunction =
       std::function<std::string(const std::string&, const std::string&, const std::string&)>;
 
-  // iniFileName: the settings file's bare name (IniFileName of the program).
-  explicit TForm1(const std::string& iniFileName, QWidget* parent = nullptr);
+  // iniFileName: the settings file's bare name (IniFileName of the program);
+  // repair: the repair behind Button1, goodsfix::Repair unless a test gives
+  // another. The controls are reached as a user reaches them, or by their
+  // object names ("Button1", "FilenameEdit4", "Timer1"...).
+  explicit TForm1(const std::string& iniFileName, RepairFunction repair = &goodsfix::Repair,
+                  QWidget* parent = nullptr);
   ~TForm1() override;
 
-  // The controls, named as in the layout.
-  QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7, *Label8, *Label9;
-  TFilenameEdit *FilenameEdit1, *FilenameEdit4, *FilenameEdit5;
-  QPushButton *Button1, *Button2, *Button3, *Button4;
-  QTimer* Timer1;
-  std::unique_ptr<TFormStorage> FormStorage1;
-
-  // The repair behind Button1; goodsfix::Repair unless a test replaces it.
-  RepairFunction repair;
-
+  // The handlers, as the controls call them.
   void Button1Click();
   void Button2Click();
   void Button3Click();
@@ -63,10 +60,15 @@ class TForm1 : public QWidget {
   void centre();
   void setWarningColour(const QColor& colour);
 
+  // The controls, named as in the layout.
+  QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7, *Label8, *Label9;
+  TFilenameEdit *FilenameEdit1, *FilenameEdit4, *FilenameEdit5;
+  QPushButton *Button1, *Button2, *Button3, *Button4;
+  QTimer* Timer1;
+  std::unique_ptr<TFormStorage> FormStorage1;
+
+  RepairFunction repair_;
   bool shown_ = false;
 };
-
-// The main window of the running program; null before and after.
-extern TForm1* Form1;
 
 }  // namespace goodsfix::app

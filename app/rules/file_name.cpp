@@ -6,22 +6,11 @@ namespace goodsfix::app {
 
 namespace {
 
-#ifdef _WIN32
-const char kSeparators[] = "\\/:";
-#else
-const char kSeparators[] = "/";
-#endif
-
 unsigned char Byte(char c) { return static_cast<unsigned char>(c); }
 bool IsBlankOrControl(char c) { return Byte(c) >= 1 && Byte(c) <= 32; }
 
-}  // namespace
-
-bool IsValidFileName(const std::string& name) {
-  return !name.empty() && name.find_first_of("<>\"[]|") == std::string::npos;
-}
-
-std::string FirstCommandLineItem(const std::string& text) {
+// The first item with no limit on its length.
+std::string WholeFirstItem(const std::string& text) {
   // The text ends at its first NUL, as a C string would.
   const std::string t = text.substr(0, text.find('\0'));
   std::size_t i = 0;
@@ -34,24 +23,41 @@ std::string FirstCommandLineItem(const std::string& text) {
     break;
   }
   std::string item;
-  auto take = [&item](char c) {
-    if (item.size() < kMaxItemLength) item.push_back(c);
-  };
   while (i < t.size() && Byte(t[i]) > 32) {
     if (t[i] != '"') {
-      take(t[i++]);
+      item.push_back(t[i++]);
       continue;
     }
     ++i;  // the opening quote
-    while (i < t.size() && t[i] != '"') take(t[i++]);
+    while (i < t.size() && t[i] != '"') item.push_back(t[i++]);
     if (i < t.size()) ++i;  // the closing quote
   }
   return item;
 }
 
+}  // namespace
+
+bool IsValidFileName(const std::string& name) {
+  return !name.empty() && name.find_first_of("<>\"[]|") == std::string::npos;
+}
+
+std::string FirstCommandLineItem(const std::string& text) {
+  return WholeFirstItem(text).substr(0, kMaxItemLength);
+}
+
 std::string FileNameValue(const std::string& text, const FileExistsFn& fileExists) {
   if (fileExists(text)) return text;
   return FirstCommandLineItem(text);
+}
+
+std::string OperationFileName(const std::string& text, const FileExistsFn& fileExists) {
+  if (fileExists(text)) return text;
+  const std::string item = WholeFirstItem(text);
+  if (item.size() > kMaxItemLength) {
+    throw Error("ОШИБКА! Имя файла длиннее " + std::to_string(kMaxItemLength) +
+                " символов, такое имя не поддерживается: " + item);
+  }
+  return item;
 }
 
 std::string QuoteIfBlank(const std::string& text) {
@@ -64,12 +70,5 @@ std::string TextForProgramValue(const std::string& v, const FileExistsFn& fileEx
     throw Error("Invalid file name - " + v);
   return QuoteIfBlank(v);
 }
-
-std::string FolderPart(const std::string& path) {
-  const std::size_t last = path.find_last_of(kSeparators);
-  return last == std::string::npos ? std::string() : path.substr(0, last + 1);
-}
-
-std::string NamePart(const std::string& path) { return path.substr(FolderPart(path).size()); }
 
 }  // namespace goodsfix::app

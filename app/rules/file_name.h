@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "tables/format/file_names.h"
+
 namespace goodsfix::app {
 
 // The longest command-line item the value rule collects; the rest is cut.
@@ -29,6 +31,11 @@ std::string FirstCommandLineItem(const std::string& text);
 // exists at exactly that name, else its first command-line item.
 std::string FileNameValue(const std::string& text, const FileExistsFn& fileExists);
 
+// The field's value for an operation ("Тест", "Восстановить"): as
+// FileNameValue, but a text whose first item is longer than kMaxItemLength
+// is refused (goodsfix::Error naming the limit) rather than acted on cut.
+std::string OperationFileName(const std::string& text, const FileExistsFn& fileExists);
+
 // text wrapped in double quotes when it holds a blank and does not already
 // start with a double quote.
 std::string QuoteIfBlank(const std::string& text);
@@ -38,11 +45,11 @@ std::string QuoteIfBlank(const std::string& text);
 // not empty and its value is not a valid file name.
 std::string TextForProgramValue(const std::string& v, const FileExistsFn& fileExists);
 
-// The folder part of path: everything up to and including its last folder
-// separator (backslash, slash or colon on Windows; slash elsewhere); empty
-// when there is none.
-std::string FolderPart(const std::string& path);
-// What follows the folder part.
-std::string NamePart(const std::string& path);
+// The folder part of path (everything up to and including its last folder
+// separator: backslash, slash or colon on Windows; slash elsewhere; empty
+// when there is none) and what follows it: the one rule of
+// tables/format/file_names.h.
+using format::FolderPart;
+using format::NamePart;
 
 }  // namespace goodsfix::app

@@ -14,6 +14,21 @@ namespace {
 
 constexpr int kFormVersion = 0;
 
+// The section's keys, each named here once. The two positions are written
+// twice: first under the key with the screen's size appended, then plain.
+constexpr struct {
+  const char* formVersion = "FormVersion";
+  const char* flags = "Flags";
+  const char* showCmd = "ShowCmd";
+  const char* pixelsPerInch = "PixelsPerInch";
+  const char* minMaxPos = "MinMaxPos";
+  const char* normPos = "NormPos";
+  const char* visible = "Visible";
+  const char* pathProperty = "_FileName";  // after the component's name
+} kKeys;
+
+std::string PathKey(const std::string& component) { return component + kKeys.pathProperty; }
+
 std::string ScreenSuffix(const ScreenInfo& screen) {
   return "(" + std::to_string(screen.width) + "x" + std::to_string(screen.height) + ")";
 }
@@ -84,18 +99,18 @@ std::vector<std::pair<std::string, std::string>> SettingsEntries(
                                          placement.maxPosition.x, placement.maxPosition.y);
   const std::string norm = FourNumbers(r.left, r.top, r.right, r.bottom);
   std::vector<std::pair<std::string, std::string>> entries = {
-      {"FormVersion", std::to_string(kFormVersion)},
-      {"Flags", std::to_string(placement.flags)},
-      {"ShowCmd", std::to_string(placement.showCmd)},
-      {"PixelsPerInch", std::to_string(screen.pixelsPerInch)},
-      {"MinMaxPos" + suffix, minMax},
-      {"MinMaxPos", minMax},
-      {"NormPos" + suffix, norm},
-      {"NormPos", norm},
-      {"Visible", visible ? "1" : "0"},
+      {kKeys.formVersion, std::to_string(kFormVersion)},
+      {kKeys.flags, std::to_string(placement.flags)},
+      {kKeys.showCmd, std::to_string(placement.showCmd)},
+      {kKeys.pixelsPerInch, std::to_string(screen.pixelsPerInch)},
+      {kKeys.minMaxPos + suffix, minMax},
+      {kKeys.minMaxPos, minMax},
+      {kKeys.normPos + suffix, norm},
+      {kKeys.normPos, norm},
+      {kKeys.visible, visible ? "1" : "0"},
   };
   for (const auto& [component, value] : pathValues) {
-    entries.emplace_back(component + "_FileName", StoredPathValue(value));
+    entries.emplace_back(PathKey(component), StoredPathValue(value));
   }
   return entries;
 }
@@ -122,9 +137,9 @@ std::string FormSettings::readPosition(const std::string& key, const ScreenInfo&
 void FormSettings::restore(StoredWindow& window) {
   restored_ = true;
   placementRestored_ = false;
-  if (readInteger("FormVersion", 0) >= kFormVersion) {
+  if (readInteger(kKeys.formVersion, 0) >= kFormVersion) {
     restorePlacement(window);
-    const WindowState state = StateForShowCmd(readInteger("ShowCmd", 0));
+    const WindowState state = StateForShowCmd(readInteger(kKeys.showCmd, 0));
     if (state != WindowState::kNormal) window.setState(state);
     restorePaths();
   }
@@ -136,27 +151,29 @@ void FormSettings::restorePlacement(StoredWindow& window) {
   WindowPlacement placement = window.placement();
   const WinRect current = placement.normalPosition;
   placement.showCmd = kShowHidden;  // not visible yet
-  placement.flags = readInteger("Flags", placement.flags);
+  placement.flags = readInteger(kKeys.flags, placement.flags);
   bool found = false;
-  if (const std::string minMax = readPosition("MinMaxPos", screen); !minMax.empty()) {
+  if (const std::string minMax = readPosition(kKeys.minMaxPos, screen); !minMax.empty()) {
     found = true;
     const auto words = ParsePositionWords(minMax, {0, 0, 0, 0});
     placement.minPosition = {words[0], words[1]};
     placement.maxPosition = {words[2], words[3]};
   }
-  if (const std::string norm = readPosition("NormPos", screen); !norm.empty()) {
+  if (const std::string norm = readPosition(kKeys.normPos, screen); !norm.empty()) {
     found = true;
     const auto words =
         ParsePositionWords(norm, {current.left, current.top, current.right, current.bottom});
     placement.normalPosition = {words[0], words[1], words[2], words[3]};
   }
-  if (readInteger("PixelsPerInch", screen.pixelsPerInch) != screen.pixelsPerInch) found = false;
+  if (readInteger(kKeys.pixelsPerInch, screen.pixelsPerInch) != screen.pixelsPerInch) found = false;
   if (!found) return;
   // The frame is not resizable: the stored size gives way to the window's.
   WinRect& r = placement.normalPosition;
   r.right = r.left + (current.right - current.left);
   r.bottom = r.top + (current.bottom - current.top);
   if (r.right > r.left) {
+    // All of the frame on one screen, wherever the file puts it.
+    r = KeepOnWorkArea(r, window.workAreas());
     window.applyPlacement(placement);
     placementRestored_ = true;
   }
@@ -164,7 +181,7 @@ void FormSettings::restorePlacement(StoredWindow& window) {
 
 void FormSettings::restorePaths() {
   for (const StoredPath& path : paths_) {
-    const std::string value = TrimControls(read(path.component + "_FileName", path.fileName()));
+    const std::string value = TrimControls(read(PathKey(path.component), path.fileName()));
     try {
       path.setFileName(value);
     } catch (const std::exception&) {

@@ -23,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/rules/placement.h"
+
 namespace goodsfix::app {
 
 // Show states of a placement record, as Windows numbers them.
@@ -32,19 +34,6 @@ constexpr int kShowMinimized = 2;
 constexpr int kShowMaximized = 3;
 // Placement flag: a minimised window returns to the maximised state.
 constexpr int kRestoreToMaximized = 2;
-
-struct WinPoint {
-  int x = 0;
-  int y = 0;
-};
-
-// Right and bottom are exclusive: right = left + width.
-struct WinRect {
-  int left = 0;
-  int top = 0;
-  int right = 0;
-  int bottom = 0;
-};
 
 // The window's placement record. Positions are screen pixels of the outer
 // frame; (-1, -1) stands for a minimised or maximised position not set.
@@ -56,10 +45,11 @@ struct WindowPlacement {
   WinRect normalPosition;
 };
 
+// The primary screen in screen pixels, and its real density.
 struct ScreenInfo {
-  int width = 0;  // the primary screen, pixels
+  int width = 0;
   int height = 0;
-  int pixelsPerInch = 96;
+  int pixelsPerInch = kDesignPixelsPerInch;
 };
 
 enum class WindowState { kNormal, kMinimized, kMaximized };
@@ -70,8 +60,11 @@ class StoredWindow {
   virtual ~StoredWindow() = default;
   virtual WindowPlacement placement() const = 0;
   virtual ScreenInfo screen() const = 0;
-  // Places the window at the normal position's left and top, so that it is
-  // no longer centred when shown. The size stays the window's own.
+  // Every screen's work area (screen less the task bars), the primary
+  // screen's first.
+  virtual std::vector<WinRect> workAreas() const = 0;
+  // Places the window's frame at the normal position's left and top, so that
+  // it is no longer centred when shown. The size stays the window's own.
   virtual void applyPlacement(const WindowPlacement& placement) = 0;
   virtual void setState(WindowState state) = 0;
   // From now on the maximised position is the negated width and height of

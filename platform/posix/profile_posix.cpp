@@ -3,7 +3,9 @@
 // A write reads the whole file, edits its text (profile_text.h) and puts the
 // new text in place by writing a temporary file beside it, flushing it and
 // renaming it over the old one, so a crash leaves either the old or the new
-// file, never half of one. A symbolic link is followed, so the file it names
+// file, never half of one. Only where the folder may not be written but the
+// file may is the file rewritten in place (then a crash in the middle of
+// the write can leave it incomplete). A symbolic link is followed, so the file it names
 // is the one replaced.
 #include <fcntl.h>
 #include <pwd.h>
@@ -86,6 +88,7 @@ std::string CreateTempBeside(const std::string& path, mode_t mode, bool keepMode
   for (int attempt = 0;; ++attempt) {
     const std::string name = path + ".tmp" + std::to_string(::getpid()) + "-" +
                              std::to_string(counter.fetch_add(1));
+    if (int fault = InjectedOpenFault(name)) throw SystemError(fault, "create", name);
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0) {
       const bool modeSet = !keepMode || ::fchmod(fd, mode) == 0;
@@ -99,6 +102,16 @@ std::string CreateTempBeside(const std::string& path, mode_t mode, bool keepMode
   }
 }
 
+// Rewrites the file itself: for a file that may be written in a folder that
+// may not, where no new file can be put beside it.
+void RewriteInPlace(const std::string& path, const std::string& text) {
+  File file = File::Open(path, OpenMode::kReadWrite);
+  file.writeAt(0, text.data(), text.size());
+  file.truncate(text.size());
+  file.sync();
+  file.close();
+}
+
 void ReplaceText(const std::string& path, const std::string& text) {
   if (int fault = InjectedOpenFault(path)) throw SystemError(fault, "open", path);
   struct stat st{};
@@ -106,8 +119,14 @@ void ReplaceText(const std::string& path, const std::string& text) {
   if (exists && (S_ISDIR(st.st_mode) || ::access(path.c_str(), W_OK) != 0)) {
     throw SystemError(S_ISDIR(st.st_mode) ? EISDIR : EACCES, "write", path);
   }
-  const std::string temp =
-      CreateTempBeside(path, exists ? (st.st_mode & 07777) : mode_t{0666}, exists);
+  std::string temp;
+  try {
+    temp = CreateTempBeside(path, exists ? (st.st_mode & 07777) : mode_t{0666}, exists);
+  } catch (const SystemError& e) {
+    if (!exists || (e.code() != EACCES && e.code() != EPERM)) throw;
+    RewriteInPlace(path, text);
+    return;
+  }
   try {
     File file = File::Open(temp, OpenMode::kCreate);
     file.write(text.data(), text.size());

@@ -26,16 +26,6 @@ bool HasGraphicPrefix(const std::vector<std::uint8_t>& data) {
 
 }  // namespace
 
-std::string FindBlobFile(const std::string& tablePath) {
-  const std::string preferred = CompanionPath(tablePath, ".MB");
-  if (platform::FileExists(preferred)) return preferred;
-  const std::string base = preferred.substr(0, preferred.size() - 3);
-  for (const char* extension : {".MB", ".mb", ".Mb", ".mB"}) {
-    if (platform::FileExists(base + extension)) return base + extension;
-  }
-  return {};
-}
-
 BlobReader::BlobReader(std::string tablePath) : tablePath_(std::move(tablePath)) {}
 
 bool BlobReader::openBlobFile() {

@@ -52,9 +52,4 @@ class BlobReader {
   std::uint64_t size_ = 0;
 };
 
-// The .MB beside a table: same folder and base name, extension .MB in the
-// letter case of the table's extension first, then the other cases. Empty
-// when none exists.
-std::string FindBlobFile(const std::string& tablePath);
-
 }  // namespace goodsfix::engine

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "tables/engine/table_family.h"
+#include "tables/format/file_names.h"
 
 namespace goodsfix::engine {
 
@@ -11,7 +11,7 @@ constexpr std::size_t kBufferSize = 1 << 18;
 }
 
 ReplacementFile::ReplacementFile(std::string target)
-    : target_(std::move(target)), path_(ReplacementPath(target_)) {
+    : target_(std::move(target)), path_(format::ReplacementPath(target_)) {
   file_ = platform::File::Open(path_, platform::OpenMode::kCreate, platform::Sharing::kExclusive);
   buffer_.reserve(kBufferSize);
 }

@@ -7,6 +7,7 @@
 #include "tables/engine/key_order.h"
 #include "tables/format/blob_file.h"
 #include "tables/format/field_codec.h"
+#include "tables/format/file_names.h"
 #include "tables/format/header_counters.h"
 
 namespace goodsfix::engine {
@@ -16,11 +17,6 @@ namespace {
 namespace fmt = goodsfix::format;
 
 constexpr std::size_t kCopyChunk = 1 << 20;
-
-std::string Folder(const std::string& path) {
-  const std::size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
 
 bool HasBlobFields(const fmt::TableHeader& header) {
   return std::any_of(header.fields.begin(), header.fields.end(),
@@ -151,7 +147,7 @@ fmt::MbWriter& TableBuilder::blobWriter() {
 // the target's own records point), or as a fresh header block.
 void TableBuilder::openBlobFile() {
   const std::string& existing = target_.family.blobFile;
-  blobPath_ = existing.empty() ? CompanionPath(target_.path, ".MB") : existing;
+  blobPath_ = existing.empty() ? fmt::BlobFilePath(target_.path) : existing;
   mb_ = std::make_unique<ReplacementFile>(blobPath_);
   std::vector<std::uint8_t> head;
   if (existing.empty()) {
@@ -259,7 +255,7 @@ void TableBuilder::installFiles(std::vector<std::string>* notes) {
     platform::DeleteFile(secondary);
     notes->push_back("secondary index " + secondary + " removed (out of date)");
   }
-  platform::SyncDirectory(Folder(target_.path));
+  platform::SyncDirectory(fmt::FolderPart(target_.path));
 }
 
 }  // namespace goodsfix::engine

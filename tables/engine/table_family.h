@@ -2,9 +2,8 @@
 // the primary index (.PX), the blob file (.MB) and the secondary indexes
 // (.Xnn/.Ynn, .XGn/.YGn). Lock files and the .VAL are never touched.
 //
-// A companion has the table's folder and base name and its own extension,
-// looked for in the letter case of the table's extension first, then in the
-// other case (a file system that ignores case finds either).
+// A companion is looked for under the spellings of
+// format::CompanionSpellings (tables/format/file_names.h), in that order.
 #pragma once
 
 #include <string>
@@ -24,11 +23,7 @@ TableFamily FindFamily(const std::string& path);
 // Only the existing .PX of the table at path, or "".
 std::string FindPrimaryIndex(const std::string& path);
 
-// The path a companion with extension ext (".PX", ".MB") would have, in the
-// letter case of the table's own extension.
-std::string CompanionPath(const std::string& path, const std::string& ext);
-
-// A temporary file beside path, for building a replacement of it.
-std::string ReplacementPath(const std::string& path);
+// The existing blob file (.MB) of the table at path, or "".
+std::string FindBlobFile(const std::string& path);
 
 }  // namespace goodsfix::engine

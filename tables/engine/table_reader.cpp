@@ -5,8 +5,10 @@
 
 #include "tables/engine/engine_error.h"
 #include "tables/engine/header_read.h"
+#include "tables/engine/key_order.h"
 #include "tables/engine/read_progress.h"
 #include "tables/format/data_block.h"
+#include "tables/format/field_codec.h"
 
 namespace goodsfix::engine {
 
@@ -43,6 +45,9 @@ platform::File OpenTable(const std::string& path) {
 TableReader::TableReader(const std::string& path)
     : path_(path), file_(OpenTable(path)), blobs_(path) {
   readHeader();
+  values_ = std::make_unique<fmt::ValueCheck>(header_);
+  const KeyLayout key = KeyLayoutOf(header_);
+  if (key.bytewiseOrder) keySize_ = key.size;
   rewind();
 }
 
@@ -68,9 +73,10 @@ void TableReader::rewind() {
   stats_ = ScanStats();
   stats_.fileLength = length;
   stats_.bytesRead = std::min<std::uint64_t>(length, header_.headerSize);
+  report_ = SalvageReport();
   nextReport_ = kReadProgressStep;
   const std::size_t blockSize = header_.blockSize();
-  const std::uint64_t data = length - header_.headerSize;
+  const std::uint64_t data = length > header_.headerSize ? length - header_.headerSize : 0;
   std::uint64_t physical = data / blockSize;
   const std::uint64_t rest = data % blockSize;
   stats_.partialLastBlock = rest >= fmt::kBlockHeaderSize;
@@ -84,19 +90,23 @@ void TableReader::rewind() {
   block_.assign(blockSize, 0);
   blockBytes_ = 0;
   visited_.assign(physical + 1, false);
+  heads_.assign(physical + 1, fmt::BlockHeader());
   phase_ = Phase::kChain;
   current_ = 0;
   chainPrev_ = 0;
   chainNext_ = 0;  // chosen when the chain is entered
-  orphanCursor_ = 0;
-  orphanPending_ = 0;
-  chainBreak_ = 0;
+  rest_ = RestOrder();
+  restAt_ = 0;
   slot_ = 0;
   count_ = 0;
 }
 
+std::uint64_t TableReader::blockOffset(std::uint32_t number) const {
+  return fmt::BlockOffset(header_.headerSize, header_.blockSize(), number);
+}
+
 bool TableReader::loadBlock(std::uint32_t number) {
-  const std::uint64_t offset = fmt::BlockOffset(header_.headerSize, header_.blockSize(), number);
+  const std::uint64_t offset = blockOffset(number);
   const std::uint64_t left = stats_.fileLength > offset ? stats_.fileLength - offset : 0;
   const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left, block_.size()));
   blockBytes_ = ReadAt(file_, offset, block_.data(), want);
@@ -106,151 +116,146 @@ bool TableReader::loadBlock(std::uint32_t number) {
   return blockBytes_ >= fmt::kBlockHeaderSize;
 }
 
-void TableReader::reject(std::uint32_t number, bool inChain, std::string reason) {
+// Rejects the block loaded last, keeping its bytes in the report.
+void TableReader::reject(std::uint32_t number, bool inChain, SalvageReason why, std::string reason) {
   ++stats_.blocksRejected;
   if (stats_.rejected.size() < ScanStats::kMaxRejectedListed)
-    stats_.rejected.push_back({number, inChain, std::move(reason)});
+    stats_.rejected.push_back({number, inChain, reason});
+  SalvageEntry entry;
+  entry.reason = why;
+  entry.offset = blockOffset(number);
+  entry.block = number;
+  entry.records = 0;
+  entry.length = blockBytes_;
+  entry.detail = std::move(reason);
+  if (current_ == number) entry.bytes.assign(block_.begin(), block_.begin() + blockBytes_);
+  report_.add(std::move(entry));
+}
+
+// A record of the current block left out, or kept with doubt.
+void TableReader::noteRecord(SalvageReason why, std::size_t slot, std::string detail) {
+  SalvageEntry entry;
+  entry.reason = why;
+  entry.offset = blockOffset(current_) + fmt::kBlockHeaderSize + slot * header_.recordSize;
+  entry.block = current_;
+  entry.slot = static_cast<std::uint32_t>(slot);
+  entry.length = header_.recordSize;
+  entry.detail = std::move(detail);
+  const std::uint8_t* at = block_.data() + fmt::kBlockHeaderSize + slot * header_.recordSize;
+  entry.bytes.assign(at, at + header_.recordSize);
+  report_.add(std::move(entry));
 }
 
 void TableReader::endChain(std::string reason) {
   if (stats_.chainEnd.empty()) stats_.chainEnd = std::move(reason);
 }
 
-void TableReader::takeRecordCount(std::uint32_t number, bool inChain) {
+// The count of the block just loaded, with what of it can be taken: false
+// when it gives no records (rejected, or empty).
+bool TableReader::takeBlock(std::uint32_t number, bool inChain) {
   slot_ = 0;
   count_ = 0;
   if (blockBytes_ < fmt::kBlockHeaderSize) {
-    reject(number, inChain, "no room for a block header");
-    return;
+    reject(number, inChain, SalvageReason::kBadRecordCount, "no room for a block header");
+    return false;
   }
-  const fmt::BlockHeader head = fmt::DecodeBlockHeader(fmt::Bytes(block_.data(), blockBytes_));
-  const std::size_t recordSize = header_.recordSize;
-  const auto count = fmt::RecordsInBlock(head.addDataSize, recordSize,
-                                         fmt::BlockCapacity(header_.blockSize(), recordSize));
-  if (!count) {
-    reject(number, inChain,
-           "last record offset " + std::to_string(head.addDataSize) + " is not a record count");
-    return;
+  const BlockJudgement judged = JudgeBlock(fmt::Bytes(block_.data(), blockBytes_), header_);
+  if (!judged.count) {
+    reject(number, inChain, judged.why, judged.detail);
+    return false;
   }
-  const std::size_t present = (blockBytes_ - fmt::kBlockHeaderSize) / recordSize;
-  if (*count > present) {
-    stats_.recordsCutOff += *count - present;
-    reject(number, inChain,
-           "the file ends after " + std::to_string(present) + " of its " +
-               std::to_string(*count) + " records");
+  const std::size_t present = (blockBytes_ - fmt::kBlockHeaderSize) / header_.recordSize;
+  count_ = std::min(*judged.count, present);
+  if (*judged.count > present) {
+    const std::size_t missing = *judged.count - present;
+    stats_.recordsCutOff += missing;
+    const std::string what = "the file ends after " + std::to_string(present) + " of its " +
+                             std::to_string(*judged.count) + " records";
+    ++stats_.blocksRejected;
+    if (stats_.rejected.size() < ScanStats::kMaxRejectedListed) stats_.rejected.push_back({number, inChain, what});
+    SalvageEntry entry;
+    entry.reason = SalvageReason::kCutByFileEnd;
+    entry.offset = blockOffset(number) + fmt::kBlockHeaderSize + present * header_.recordSize;
+    entry.block = number;
+    entry.slot = static_cast<std::uint32_t>(present);
+    entry.records = static_cast<std::uint32_t>(missing);
+    entry.length = static_cast<std::uint64_t>(missing) * header_.recordSize;
+    entry.detail = what;
+    entry.bytes.assign(block_.begin() + static_cast<std::ptrdiff_t>(entry.offset - blockOffset(number)),
+                       block_.begin() + static_cast<std::ptrdiff_t>(blockBytes_));
+    report_.add(std::move(entry));
   }
-  count_ = std::min(*count, present);
+  screenBlock(number);
+  return count_ > 0;
 }
 
-std::optional<fmt::BlockHeader> TableReader::readBlockHeader(std::uint32_t number) {
-  std::uint8_t bytes[fmt::kBlockHeaderSize];
-  const std::uint64_t offset = fmt::BlockOffset(header_.headerSize, header_.blockSize(), number);
-  if (ReadAt(file_, offset, bytes, sizeof bytes) != sizeof bytes) return std::nullopt;
-  return fmt::DecodeBlockHeader(fmt::Bytes(bytes, sizeof bytes));
-}
-
-bool TableReader::enterNextChainBlock() {
-  if (chainPrev_ == 0 && stats_.chainEnd.empty()) chainNext_ = chooseChainHead();
-  const std::uint32_t number = chainNext_;
-  if (number == 0) {
-    endChain("end of chain");
-    return false;
-  }
-  const std::string from = chainPrev_ == 0 ? std::string("the header")
-                                            : "block " + std::to_string(chainPrev_);
-  if (number > stats_.physicalBlocks) {
-    endChain(from + " links to block " + std::to_string(number) + ", beyond the file's " +
-             std::to_string(stats_.physicalBlocks) + " blocks");
-    return false;
-  }
-  if (visited_[number]) {
-    endChain("loop: " + from + " links back to block " + std::to_string(number));
-    return false;
-  }
-  if (!loadBlock(number)) {
-    endChain("block " + std::to_string(number) + " cannot be read");
-    return false;
-  }
-  const fmt::BlockHeader head = fmt::DecodeBlockHeader(fmt::Bytes(block_.data(), blockBytes_));
-  if (head.prev != chainPrev_) {
-    orphanPending_ = number;  // the last link named it: its records come next
-    chainBreak_ = number;
-    endChain("block " + std::to_string(number) + " links back to block " +
-             std::to_string(head.prev) + ", not to " + std::to_string(chainPrev_));
-    return false;
-  }
-  visited_[number] = true;
-  ++stats_.chainBlocks;
-  if (stats_.firstChainBlock == 0) stats_.firstChainBlock = number;
-  stats_.lastChainBlock = number;
-  chainPrev_ = number;
-  chainNext_ = head.next;
-  takeRecordCount(number, true);
-  return true;
-}
-
-std::uint32_t TableReader::nextOrphanCandidate() {
-  const std::uint32_t pending = orphanPending_;
-  orphanPending_ = 0;
-  if (pending != 0 && pending <= stats_.physicalBlocks && !visited_[pending]) return pending;
-  while (orphanCursor_ < stats_.physicalBlocks) {
-    const std::uint32_t number = ++orphanCursor_;
-    if (!visited_[number]) return number;
-  }
-  return 0;
-}
-
-bool TableReader::enterNextOrphanBlock() {
-  for (std::uint32_t number = nextOrphanCandidate(); number != 0; number = nextOrphanCandidate()) {
-    visited_[number] = true;
-    const std::uint32_t rejectedBefore = stats_.blocksRejected;
-    loadBlock(number);
-    takeRecordCount(number, false);
-    followFragment(number);
-    if (number == chainBreak_) {
-      chainBreak_ = 0;
-      if (orphanPending_ == 0) orphanPending_ = findSuccessor(number);
+void TableReader::screenBlock(std::uint32_t number) {
+  BlockRecords records;
+  records.block = fmt::Bytes(block_.data(), blockBytes_);
+  records.offset = blockOffset(number);
+  records.count = count_;
+  records.recordSize = header_.recordSize;
+  records.keySize = keySize_;
+  ScreenRecords(records, *values_, &verdicts_);
+  for (std::size_t slot = 0; slot < count_; ++slot) {
+    const fmt::Bytes record(block_.data() + fmt::kBlockHeaderSize + slot * header_.recordSize, header_.recordSize);
+    switch (verdicts_[slot]) {
+      case SlotVerdict::kKeep: break;
+      case SlotVerdict::kZeroedSector:
+        noteRecord(SalvageReason::kZeroedSector, slot, "overlaps a 512-byte sector of zero bytes");
+        break;
+      case SlotVerdict::kImpossibleValue:
+        noteRecord(SalvageReason::kImpossibleValue, slot, values_->describe(record, *values_->badField(record)));
+        break;
+      case SlotVerdict::kKeyOutOfOrder:
+        noteRecord(SalvageReason::kKeyOutOfOrder, slot, "key not above the key of the record before it");
+        break;
     }
-    if (count_ > 0) {
-      ++stats_.orphanBlocksRead;
-      return true;
-    }
-    if (stats_.blocksRejected == rejectedBefore) ++stats_.emptyBlocks;
+  }
+}
+
+bool TableReader::takeRecord(RecordView* record) {
+  while (slot_ < count_) {
+    const std::size_t slot = slot_++;
+    const SlotVerdict verdict = verdicts_[slot];
+    if (verdict == SlotVerdict::kZeroedSector || verdict == SlotVerdict::kImpossibleValue) continue;
+    const std::size_t size = header_.recordSize;
+    record->bytes = fmt::Bytes(block_.data() + fmt::kBlockHeaderSize + slot * size, size);
+    record->origin = {current_, static_cast<std::uint32_t>(slot),
+                      phase_ == Phase::kChain ? RecordSource::kChain : RecordSource::kOrphan};
+    ++(phase_ == Phase::kChain ? stats_.chainRecords : stats_.orphanRecords);
+    ++report_.recordsRead;
+    return true;
   }
   return false;
 }
 
 bool TableReader::next(RecordView* record) {
   for (;;) {
-    if (slot_ < count_) {
-      const std::size_t size = header_.recordSize;
-      const std::size_t at = fmt::kBlockHeaderSize + slot_ * size;
-      record->bytes = fmt::Bytes(block_.data() + at, size);
-      record->origin = {current_, static_cast<std::uint32_t>(slot_),
-                        phase_ == Phase::kChain ? RecordSource::kChain : RecordSource::kOrphan};
-      ++(phase_ == Phase::kChain ? stats_.chainRecords : stats_.orphanRecords);
-      ++slot_;
-      return true;
-    }
+    if (takeRecord(record)) return true;
     switch (phase_) {
       case Phase::kChain:
         if (!enterNextChainBlock()) {
-          phase_ = Phase::kOrphans;
+          phase_ = Phase::kRest;
           count_ = 0;
+          planRest();
         }
         break;
-      case Phase::kOrphans:
-        if (!enterNextOrphanBlock()) {
-          phase_ = Phase::kDone;
-          stats_.complete = true;
-          count_ = 0;
-          reportProgress(true);
-        }
+      case Phase::kRest:
+        if (!enterNextRestBlock()) finish();
         break;
       case Phase::kDone:
         return false;
     }
   }
+}
+
+void TableReader::finish() {
+  phase_ = Phase::kDone;
+  stats_.complete = true;
+  count_ = 0;
+  complete_ = report_;
+  reportProgress(true);
 }
 
 void TableReader::reportProgress(bool finished) {

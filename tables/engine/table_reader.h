@@ -7,23 +7,30 @@
 //   1. The chain: from firstBlock when that block starts a chain (no back
 //      link, records in it); else from the block that starts the longest
 //      chain of the file (found by a pass over the block headers, made only
-//      then); else from block 1. Then following next links. The chain ends at a 0 link, a link
-//      beyond the file's real length, a block already visited (a loop), or
-//      a block whose prev link does not name the block before it.
-//   2. Orphans: every block of the file the chain did not reach that holds
-//      records. They are taken in physical order, except that a block the
-//      chain's last link named comes first, then the block that links back
-//      to that one (found by one pass over the block headers), and each
-//      orphan block is
-//      followed by the block its next link names when that block links back
-//      to it, so the pieces of a broken chain keep their own order.
+//      then); else from block 1. Then following next links. The chain ends
+//      at a 0 link, a link beyond the file's real length, a block already
+//      visited (a loop), or a block whose prev link does not name the block
+//      before it.
+//   2. The rest: every block of the file the chain did not reach that holds
+//      records, in the order its links give, both ways (block_order.h): the
+//      pieces of a broken chain joined where their links meet, swapped
+//      blocks put back in their places, a block whose links copy another
+//      block's rejected. Runs that no link joins follow by key (keyed
+//      tables whose keys order bytewise) or by place. This pass reads every
+//      remaining block header once, and only when the chain leaves blocks
+//      unread.
 //
-// Of each block only records 0..count-1 are taken, count from addDataSize;
-// a block whose addDataSize is not a valid count is rejected (none of its
-// bytes are taken as records). The header's counters (numRecords, the block
-// counts, first and last block, the free-list head) are never trusted: the
-// file's length bounds every block number. Memory: one block, a bitmap of
-// visited blocks and the header, whatever the table size.
+// Of each block only records 0..count-1 are taken, count from addDataSize,
+// and of those only the ones record_screen.h passes. A block is rejected
+// whole when addDataSize is not a count the block can hold, or when its
+// header and first record are all zero bytes (a zeroed block: a one-block
+// table holding one empty record looks the same and is lost with it).
+// Everything left out is counted, with its reason, in the salvage report
+// (salvage_report.h); so are records kept with doubt. The header's counters
+// (numRecords, the block counts, first and last block, the free-list head)
+// are never trusted: the file's length bounds every block number. Memory:
+// one block, a few bytes per block of the file, and the header; the rest
+// pass adds a key per block.
 #pragma once
 
 #include <cstdint>
@@ -34,8 +41,12 @@
 
 #include "platform/files.h"
 #include "tables/engine/blob_reader.h"
+#include "tables/engine/block_order.h"
+#include "tables/engine/record_screen.h"
+#include "tables/engine/salvage_report.h"
 #include "tables/format/data_block.h"
 #include "tables/format/header.h"
+#include "tables/format/value_check.h"
 
 namespace goodsfix::engine {
 
@@ -67,14 +78,14 @@ struct ScanStats {
   bool partialLastBlock = false;
   std::uint32_t blocksBeyondLimit = 0;  // whole blocks past block 65535, never addressable
 
-  std::uint32_t chainBlocks = 0;       // blocks reached by the chain
+  std::uint32_t chainBlocks = 0;       // blocks reached by the chain walk
   std::uint32_t firstChainBlock = 0;   // where the chain started (0: no blocks)
   bool chainHeadSearched = false;      // the header's firstBlock did not start a chain
   std::uint32_t lastChainBlock = 0;    // the chain's last block
   std::string chainEnd;                // why the chain ended
   std::uint32_t orphanBlocksRead = 0;  // blocks outside the chain that held records
   std::uint32_t emptyBlocks = 0;       // outside the chain, holding no records (free blocks)
-  std::uint32_t blocksRejected = 0;    // addDataSize not a valid count, or no room for a header
+  std::uint32_t blocksRejected = 0;    // rejected whole, or cut by the end of the file
   std::vector<RejectedBlock> rejected; // the first kMaxRejectedListed of them
 
   std::uint64_t chainRecords = 0;
@@ -106,6 +117,10 @@ class TableReader {
   void rewind();
   // What the scan has met so far; complete once next() has returned false.
   const ScanStats& stats() const { return stats_; }
+  // What was left out or kept with doubt, and why: of the last pass that
+  // read the whole table (a later rewind() keeps it), else of this pass so
+  // far.
+  const SalvageReport& salvage() const { return complete_ ? *complete_ : report_; }
 
   // The value of blob field fieldIndex of a record read by this reader.
   // Never throws for a bad pointer or a missing .MB: the value is
@@ -113,40 +128,50 @@ class TableReader {
   BlobValue readBlob(format::Bytes record, std::size_t fieldIndex);
 
  private:
-  enum class Phase { kChain, kOrphans, kDone };
+  enum class Phase { kChain, kRest, kDone };
 
   void readHeader();
   bool loadBlock(std::uint32_t number);
   std::optional<format::BlockHeader> readBlockHeader(std::uint32_t number);
+  BlockFacts readFacts(std::uint32_t number);
   bool startsChain(std::uint32_t number);
   std::uint32_t chainLength(std::uint32_t head, std::vector<bool>& seen);
   std::uint32_t chooseChainHead();
   bool enterNextChainBlock();
-  bool enterNextOrphanBlock();
-  std::uint32_t nextOrphanCandidate();
-  void followFragment(std::uint32_t number);
-  std::uint32_t findSuccessor(std::uint32_t number);
-  void takeRecordCount(std::uint32_t number, bool inChain);
-  void reject(std::uint32_t number, bool inChain, std::string reason);
+  void planRest();
+  bool enterNextRestBlock();
+  bool takeBlock(std::uint32_t number, bool inChain);
+  void screenBlock(std::uint32_t number);
+  bool takeRecord(RecordView* record);
+  void reject(std::uint32_t number, bool inChain, SalvageReason why, std::string reason);
+  void noteRecord(SalvageReason why, std::size_t slot, std::string detail);
+  void noteTrailingBytes();
   void endChain(std::string reason);
+  void finish();
   void reportProgress(bool finished);
+  std::uint64_t blockOffset(std::uint32_t number) const;
 
   std::string path_;
   platform::File file_;
   format::TableHeader header_;
   BlobReader blobs_;
   ScanStats stats_;
+  SalvageReport report_;
+  std::optional<SalvageReport> complete_;  // of the last pass that read everything
+  std::unique_ptr<format::ValueCheck> values_;
+  std::size_t keySize_ = 0;                // bytes of a key that orders bytewise; 0: none
 
   std::vector<std::uint8_t> block_;    // the current block's bytes
   std::size_t blockBytes_ = 0;         // bytes of it inside the file
   std::vector<bool> visited_;          // by block number
+  std::vector<format::BlockHeader> heads_;  // of the blocks the chain walk entered
   Phase phase_ = Phase::kChain;
   std::uint32_t current_ = 0;          // block being read
   std::uint32_t chainPrev_ = 0;        // last block of the chain so far
   std::uint32_t chainNext_ = 0;        // link to follow
-  std::uint32_t orphanCursor_ = 0;     // last block number examined in the orphan pass
-  std::uint32_t orphanPending_ = 0;    // block to take before the cursor's next one
-  std::uint32_t chainBreak_ = 0;       // the block the chain's last link named, if unread
+  RestOrder rest_;                     // the blocks after the chain
+  std::size_t restAt_ = 0;
+  std::vector<SlotVerdict> verdicts_;  // of the current block's records
   std::size_t slot_ = 0;
   std::size_t count_ = 0;
   std::uint64_t nextReport_ = 0;       // bytesRead at which progress is reported next

@@ -9,6 +9,7 @@
 #include "platform/files.h"
 
 #include "tables/engine/record_text.h"
+#include "tables/engine/table_family.h"
 #include "tables/engine/table_reader.h"
 #include "tests/core/tiny_table.h"
 #include "tests/support/samples.h"

@@ -103,6 +103,7 @@ class FakeWindow : public StoredWindow {
     return p;
   }
   ScreenInfo screen() const override { return screen_; }
+  std::vector<WinRect> workAreas() const override { return workAreas_; }
   void applyPlacement(const WindowPlacement& placement) override {
     ++applied_;
     current_.normalPosition = placement.normalPosition;
@@ -117,6 +118,7 @@ class FakeWindow : public StoredWindow {
 
   WindowPlacement current_{0, kShowNormal, {-1, -1}, {-1, -1}, {0, 0, 519, 398}};
   ScreenInfo screen_{1024, 768, 96};
+  std::vector<WinRect> workAreas_{{0, 0, 1024, 740}};  // a task bar at the bottom
   int applied_ = 0;
   WindowState state_ = WindowState::kNormal;
   bool parked_ = false;
@@ -214,6 +216,35 @@ TEST_F(FormSettingsTest, SecondRunShowsTheWindowAtTheStoredPlace) {
   EXPECT_EQ((std::array<int, 4>{r.left, r.top, r.right, r.bottom}),
             (std::array<int, 4>{40, 30, 559, 428}));
   EXPECT_EQ(window_.state_, WindowState::kNormal);
+}
+
+// Wherever the file puts the window, all of its frame comes back on a work
+// area; a position already there is kept to the pixel.
+TEST_F(FormSettingsTest, StoredPlaceKeepsTheWholeFrameOnAWorkArea) {
+  window_.workAreas_ = {{0, 0, 1024, 740}, {1024, 0, 2304, 1024}};
+  const struct {
+    const char* name;
+    const char* normPos;
+    int left, top;
+  } cases[] = {
+      {"inside", "40,30,0,0", 40, 30},
+      {"off every screen: onto the primary one", "5000,9000,0,0", 505, 342},
+      {"far off to the left and above", "-5000,-9000,0,0", 0, 0},
+      {"half past the primary screen's task bar", "100,600,0,0", 100, 342},
+      {"mostly on the second screen", "900,100,0,0", 1024, 100},
+      {"on the second screen's edge", "2000,900,0,0", 1785, 626},
+  };
+  for (const auto& c : cases) {
+    WriteFileBytes(ini_, std::string("[TForm1]\nNormPos=") + c.normPos + "\n");
+    FakeWindow window;
+    window.workAreas_ = window_.workAreas_;
+    FormSettings storage = Storage();
+    storage.restore(window);
+    const WinRect r = window.current_.normalPosition;
+    EXPECT_EQ((std::array<int, 4>{r.left, r.top, r.right, r.bottom}),
+              (std::array<int, 4>{c.left, c.top, c.left + 519, c.top + 398}))
+        << c.name;
+  }
 }
 
 TEST_F(FormSettingsTest, PositionKeyOfThisScreenSizeFirstThenThePlainOne) {

@@ -2,7 +2,7 @@
 
 #include "tables/error.h"
 #include "tables/graft_check.h"
-#include "tables/working_copy.h"
+#include "tables/format/header.h"
 #include "tests/core/repair_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -16,7 +16,7 @@ using testing::WriteFileBytes;
 
 // The working copy of damaged under the first 300 bytes of donor.
 std::string Graft(const std::string& donor, const std::string& damaged) {
-  return donor.substr(0, kGraftLength) + damaged.substr(kGraftLength);
+  return donor.substr(0, format::kGraftSize) + damaged.substr(format::kGraftSize);
 }
 
 GraftReport CheckBytes(const std::string& bytes) {
@@ -37,7 +37,7 @@ std::string ErrorOf(const std::string& bytes) {
 TEST(GraftCheckTest, SameStructureParsesAndItsTailFits) {
   const std::string table = MakeTable({});
   std::string damaged = table;
-  for (std::size_t i = 0; i < kGraftLength; ++i) damaged[i] = '\x5A';
+  for (std::size_t i = 0; i < format::kGraftSize; ++i) damaged[i] = '\x5A';
   const GraftReport report = CheckBytes(Graft(table, damaged));
   EXPECT_GT(report.blocks, 1u);
   EXPECT_EQ(report.blocksParsed, report.blocks);
@@ -96,7 +96,7 @@ TEST(GraftCheckTest, BlobFieldsAreSeenAndEmptyTablesPass) {
   const GraftReport report = CheckBytes(table);
   EXPECT_TRUE(report.hasBlobFields);
   EXPECT_EQ(report.blocks, 0u);
-  EXPECT_EQ(CheckBytes(table.substr(0, kGraftLength)).blocks, 0u);
+  EXPECT_EQ(CheckBytes(table.substr(0, format::kGraftSize)).blocks, 0u);
 }
 
 }  // namespace

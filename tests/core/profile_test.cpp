@@ -310,6 +310,31 @@ TEST(ProfileFileTest, FailedWriteReportsFalseAndLeavesTheOldFile) {
             1);
 }
 
+// No new file may be made in the folder (as in a folder the user may not
+// write), but the file itself may be written.
+class FolderRefusesNewFiles : public FaultInjector {
+ public:
+  int beforeOpen(const std::string& path) override {
+    return path.find(".tmp") != std::string::npos ? EACCES : 0;
+  }
+};
+
+TEST(ProfileFileTest, WritableFileInAFolderThatIsNotIsWrittenInPlace) {
+  TempDir dir;
+  const std::string path = dir.file("G.INI");
+  WriteFileBytes(path, "; kept\n[S]\nK=1\nOther=long value here\n");
+  FolderRefusesNewFiles faults;
+  ScopedFaultInjector scope(&faults);
+  EXPECT_TRUE(WriteProfileString(path, "S", "K", "2"));
+  EXPECT_TRUE(WriteProfileString(path, "S", "Other", "x"));  // shorter: the rest cut off
+  EXPECT_EQ(ReadFileBytes(path), "; kept\n[S]\nK=2\nOther=x\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                          std::filesystem::directory_iterator()),
+            1);
+  // A file that does not exist yet cannot be made there.
+  EXPECT_FALSE(WriteProfileString(dir.file("New.INI"), "S", "K", "v"));
+}
+
 TEST(ProfileFileTest, AFolderInPlaceOfTheFileCannotBeWrittenAndReadsAsEmpty) {
   TempDir dir;
   std::filesystem::create_directory(dir.file("G.INI"));

@@ -9,7 +9,10 @@
 #include "platform/files.h"
 #include "tables/engine/engine_error.h"
 #include "tables/engine/query.h"
+#include "tables/engine/table_family.h"
 #include "tables/error.h"
+#include "tables/format/file_names.h"
+#include "tables/format/header.h"
 #include "tables/repair.h"
 #include "tables/working_copy.h"
 #include "tests/core/repair_fixture.h"
@@ -42,10 +45,10 @@ std::string Damaged(std::string bytes, Damage damage) {
   std::mt19937 random(7);
   switch (damage) {
     case Damage::kZeroes:
-      std::fill(bytes.begin(), bytes.begin() + kGraftLength, '\0');
+      std::fill(bytes.begin(), bytes.begin() + format::kGraftSize, '\0');
       break;
     case Damage::kRandom:
-      for (std::size_t i = 0; i < kGraftLength; ++i) bytes[i] = static_cast<char>(random());
+      for (std::size_t i = 0; i < format::kGraftSize; ++i) bytes[i] = static_cast<char>(random());
       break;
     case Damage::kCounters:  // record count, block counters and links, free list, auto-increment
       for (std::size_t at : {0x06, 0x08, 0x0A, 0x0C, 0x0E, 0x10, 0x3A, 0x49, 0x4B, 0x4D}) {
@@ -77,8 +80,8 @@ std::string OlderShorterCopy(const std::string& table) {
 std::string MissingEngineStatements(const std::string& sample) {
   TempDir dir;
   const std::string a = dir.copy(sample, "a.db"), b = dir.copy(sample, "b.db");
-  const std::string blob = FindBlobFile(sample);
-  if (!blob.empty()) dir.copy(blob, NamePart(BlobFilePath(a))), dir.copy(blob, NamePart(BlobFilePath(b)));
+  const std::string blob = engine::FindBlobFile(sample);
+  if (!blob.empty()) dir.copy(blob, format::NamePart(format::BlobFilePath(a))), dir.copy(blob, format::NamePart(format::BlobFilePath(b)));
   const std::pair<const char*, std::string> probes[] = {
       {"SELECT (the engine's table reader)", "SELECT * FROM \"" + a + "\""},
       {"DELETE FROM (the engine's table writer)", "DELETE FROM \"" + a + "\""},
@@ -118,12 +121,12 @@ Outcome RepairCopy(const std::string& sample, Damage damage, const std::string& 
   const std::string result = dir.file("GoodsRes.db");
   WriteFileBytes(damaged, Damaged(ReadFileBytes(sample), damage));
   WriteFileBytes(intact, intact_bytes);
-  if (const std::string blob = FindBlobFile(sample); !blob.empty()) {
+  if (const std::string blob = engine::FindBlobFile(sample); !blob.empty()) {
     dir.copy(blob, "Goods.mb");
     dir.copy(blob, "Office/Goods.mb");
   }
   const auto damaged_before = FileSnapshot::Of(damaged), intact_before = FileSnapshot::Of(intact);
-  const bool blobs = !FindBlobFile(sample).empty();
+  const bool blobs = !engine::FindBlobFile(sample).empty();
   FileSnapshot damaged_blob_before, intact_blob_before;
   if (blobs) {
     damaged_blob_before = FileSnapshot::Of(dir.file("Goods.mb"));
@@ -185,12 +188,12 @@ TEST(RepairSamplesTest, CompletionMessageNamesTheResultAndItsBlobFile) {
     TempDir dir;
     const std::string damaged = dir.copy(sample, "Goods.db");
     const std::string intact = dir.copy(sample, "Intact.db");
-    if (const std::string blob = FindBlobFile(sample); !blob.empty()) {
+    if (const std::string blob = engine::FindBlobFile(sample); !blob.empty()) {
       dir.copy(blob, "Goods.mb");
       dir.copy(blob, "Intact.mb");
     }
     const std::string message = Repair(damaged, intact, dir.file("GoodsRes.db"));
-    EXPECT_EQ(message, Expected(dir, !FindBlobFile(sample).empty())) << name;
+    EXPECT_EQ(message, Expected(dir, !engine::FindBlobFile(sample).empty())) << name;
   }
 }
 
@@ -205,7 +208,7 @@ TEST(RepairSamplesTest, MissingDamagedBlobFileIsReportedInTheMessage) {
   const std::string damaged = dir.file("Goods.db");
   WriteFileBytes(damaged, Damaged(ReadFileBytes(sample), Damage::kZeroes));
   const std::string intact = dir.copy(sample, "Intact.db");
-  dir.copy(FindBlobFile(sample), "Intact.mb");
+  dir.copy(engine::FindBlobFile(sample), "Intact.mb");
   const std::string message = Repair(damaged, intact, dir.file("GoodsRes.db"));
   EXPECT_EQ(message.rfind("Восстановление завершено! Создан файл:\r\n", 0), 0u) << message;
   const std::string warning =

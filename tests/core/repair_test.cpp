@@ -10,6 +10,7 @@
 #include "tables/engine/engine_error.h"
 #include "tables/engine/query.h"
 #include "tables/error.h"
+#include "tables/format/header.h"
 #include "tables/graft_check.h"
 #include "tables/path_quote.h"
 #include "tables/repair.h"
@@ -70,7 +71,7 @@ class RepairTest : public ::testing::Test {
     shape.records = 500;
     table_ = MakeTable(shape);
     std::string damaged = table_;
-    std::fill(damaged.begin(), damaged.begin() + kGraftLength, '\0');
+    std::fill(damaged.begin(), damaged.begin() + format::kGraftSize, '\0');
     WriteFileBytes(damaged_, damaged);
     WriteFileBytes(intact_, MakeTable({}));
     damaged_before_ = FileSnapshot::Of(damaged_);
@@ -374,7 +375,7 @@ class BlobRepairTest : public RepairTest {
     shape.names = {"Name", "Memo"};
     shape.records = 300;
     std::string damaged = MakeTable(shape);
-    std::fill(damaged.begin(), damaged.begin() + kGraftLength, '\0');
+    std::fill(damaged.begin(), damaged.begin() + format::kGraftSize, '\0');
     WriteFileBytes(damaged_, damaged);
     WriteFileBytes(intact_, MakeTable(shape));
     WriteFileBytes(damaged_blob_, std::string(4096, 'd'));

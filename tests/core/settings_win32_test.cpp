@@ -26,6 +26,7 @@ class StillWindow : public StoredWindow {
  public:
   WindowPlacement placement() const override { return placement_; }
   ScreenInfo screen() const override { return {1280, 1024, 96}; }
+  std::vector<WinRect> workAreas() const override { return {{0, 0, 1280, 1024}}; }
   void applyPlacement(const WindowPlacement& placement) override {
     placement_.normalPosition = placement.normalPosition;
   }

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "tables/format/bytes.h"
-#include "tables/working_copy.h"
+#include "tables/engine/table_family.h"
 #include "tests/support/samples.h"
 
 namespace goodsfix::testing {
@@ -47,7 +47,7 @@ inline std::string BlobValue(const std::string& record, std::size_t leader_at, s
 
 inline std::vector<std::string> ReadRecords(const std::string& path) {
   const std::string db = ReadFileBytes(path);
-  const std::string mb_path = FindBlobFile(path);
+  const std::string mb_path = engine::FindBlobFile(path);
   const std::string mb = mb_path.empty() ? std::string() : ReadFileBytes(mb_path);
   const auto h = View(db);
   const std::size_t record_size = format::DecodeLe16(h, 0), header_size = format::DecodeLe16(h, 2);

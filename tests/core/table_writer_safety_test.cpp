@@ -13,6 +13,7 @@
 #include "tables/engine/engine_error.h"
 #include "tables/engine/table_family.h"
 #include "tables/format/field_codec.h"
+#include "tables/format/file_names.h"
 #include "tables/engine/table_writer.h"
 #include "tests/core/writer_fixtures.h"
 #include "tests/support/system_errors.h"
@@ -175,7 +176,7 @@ TEST(BlobCopy, ValuesSurviveIntoABlobFileThatDidNotExist) {
     const auto notes = engine::EmptyTable(copy);
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_NE(notes[0].find("created"), std::string::npos);
-    EXPECT_EQ(fs::file_size(engine::CompanionPath(copy, ".MB")), 4096u);
+    EXPECT_EQ(fs::file_size(format::BlobFilePath(copy)), 4096u);
     const engine::AppendReport report = engine::AppendAll(copy, SamplePath(table));
     EXPECT_EQ(report.blobsUnreadable, 0u);
     EXPECT_EQ(DumpLines(copy), DumpLines(SamplePath(table)));

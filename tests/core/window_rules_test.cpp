@@ -91,13 +91,6 @@ TEST(FileNameTest, SettingByTheProgramRefusesInvalidValues) {
   EXPECT_EQ(TextForProgramValue("a b|c", none), "\"a b|c\"");
 }
 
-TEST(FileNameTest, FolderAndNameParts) {
-  EXPECT_EQ(FolderPart("/data/shop/Goods.db"), "/data/shop/");
-  EXPECT_EQ(NamePart("/data/shop/Goods.db"), "Goods.db");
-  EXPECT_EQ(FolderPart("Goods.db"), "");
-  EXPECT_EQ(NamePart("/data/shop/"), "");
-}
-
 TEST(ProgramNamesTest, SettingsFileNameReplacesTheExtension) {
   const struct {
     const char* program;
@@ -167,6 +160,40 @@ TEST(PlacementTest, ScalingAndCentring) {
   EXPECT_EQ(CentredOrigin(1024, 519), 252);
   EXPECT_EQ(CentredOrigin(1024, 520), 252);
   EXPECT_EQ(CentredOrigin(800, 900), 0);
+}
+
+TEST(PlacementTest, RealDensityAndScreenPixels) {
+  EXPECT_EQ(ScreenPixelsPerInch(96, 1.0), 96);
+  EXPECT_EQ(ScreenPixelsPerInch(96, 1.5), 144);   // Qt scaling by itself
+  EXPECT_EQ(ScreenPixelsPerInch(144, 1.0), 144);  // a scaled desktop drawn 1:1
+  EXPECT_EQ(ScreenPixelsPerInch(120.4, 1.0), 120);
+  EXPECT_EQ(ToScreenPixels(201, 1.5), 302);
+  EXPECT_EQ(FromScreenPixels(302, 1.5), 201);
+  EXPECT_EQ(FromScreenPixels(7, 0), 7);
+  EXPECT_EQ(ToScreenPixels(WinRect{10, 20, 30, 40}, 2.0), (WinRect{20, 40, 60, 80}));
+}
+
+TEST(PlacementTest, FrameKeptOnTheWorkAreaItOverlapsMost) {
+  const std::vector<WinRect> areas = {{0, 0, 1024, 740}, {1024, 0, 2048, 768}};
+  const struct {
+    const char* name;
+    WinRect frame, kept;
+  } cases[] = {
+      {"inside stays", {10, 10, 110, 60}, {10, 10, 110, 60}},
+      {"past the right edge", {1000, 10, 1100, 60}, {1024, 10, 1124, 60}},
+      {"under the task bar", {10, 700, 110, 750}, {10, 690, 110, 740}},
+      {"off every screen", {-900, -900, -800, -850}, {0, 0, 100, 50}},
+      {"larger than the area", {-5, -5, 1100, 800}, {0, 0, 1105, 805}},
+      {"on the second screen", {1500, 740, 1600, 790}, {1500, 718, 1600, 768}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(KeepOnWorkArea(c.frame, areas), c.kept) << c.name;
+  EXPECT_EQ(KeepOnWorkArea({5, 5, 6, 6}, {}), (WinRect{5, 5, 6, 6}));
+}
+
+TEST(PlacementTest, CentredFrameUsesTheOuterSize) {
+  EXPECT_EQ(CentredFrame({0, 0, 1024, 768}, 519, 398), (WinRect{252, 185, 771, 583}));
+  EXPECT_EQ(CentredFrame({1024, 0, 2048, 768}, 519, 398), (WinRect{1276, 185, 1795, 583}));
+  EXPECT_EQ(CentredFrame({0, 0, 400, 300}, 519, 398), (WinRect{0, 0, 519, 398}));
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 
 #include "platform/faults.h"
 #include "platform/files.h"
+#include "tables/engine/table_family.h"
 #include "tables/error.h"
+#include "tables/format/file_names.h"
 #include "tables/working_copy.h"
 #include "tests/support/samples.h"
 #include "tests/support/temp_dir.h"
@@ -39,7 +41,7 @@ TEST(WorkingCopyTest, PathsBesideTheResult) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(WorkingPath(c.result), c.working) << c.result;
-    EXPECT_EQ(BlobFilePath(c.result), c.blob) << c.result;
+    EXPECT_EQ(format::BlobFilePath(c.result), c.blob) << c.result;
   }
 }
 
@@ -47,8 +49,8 @@ TEST(WorkingCopyTest, FindsTheBlobFileInAnyCommonCase) {
   TempDir dir;
   WriteFileBytes(dir.file("t.MB"), "");
   // A file system that ignores letter case finds it under any spelling.
-  EXPECT_TRUE(platform::SameFile(FindBlobFile(dir.file("t.db")), dir.file("t.MB")));
-  EXPECT_EQ(FindBlobFile(dir.file("u.db")), "");
+  EXPECT_TRUE(platform::SameFile(engine::FindBlobFile(dir.file("t.db")), dir.file("t.MB")));
+  EXPECT_EQ(engine::FindBlobFile(dir.file("u.db")), "");
 }
 
 // Intact header, then the damaged body; the intact file's length past 300

@@ -5,10 +5,14 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/qt/filename_edit.h"
 #include "tables/error.h"
@@ -132,6 +136,39 @@ TEST_F(FilenameEditTest, DialogIsTheRussianOpenDialogInTheFieldsFolder) {
   EXPECT_TRUE(seesFileWithoutExtension) << "*.* lists every file, as on Windows";
   EXPECT_TRUE(HasFocus(edit)) << "the field takes the focus";
   EXPECT_EQ(edit->text(), Q(dir.file("Goods.db"))) << "cancel changes nothing";
+}
+
+// The detailed view, every column as wide as its contents, and no English
+// word in it: sizes, types and dates in Russian.
+TEST_F(FilenameEditTest, DialogShowsFullColumnsInRussian) {
+  WriteFileBytes(dir.file("Goods.db"), std::string(972, 'x'));
+  std::filesystem::create_directory(dir.file("Office"));
+  edit->setText(Q(dir.file("Goods.db")));
+  QString size, folderType;
+  std::vector<QHeaderView::ResizeMode> modes;
+  QFileDialog::ViewMode view = QFileDialog::List;
+  browseWithAltDown([&](QFileDialog* dialog) {
+    view = dialog->viewMode();
+    auto* tree = dialog->findChild<QTreeView*>("treeView");
+    ASSERT_NE(tree, nullptr);
+    QAbstractItemModel* shown = tree->model();
+    auto row = [&](const QString& name) {
+      for (int r = 0; r < shown->rowCount(tree->rootIndex()); ++r) {
+        if (shown->index(r, 0, tree->rootIndex()).data().toString() == name) return r;
+      }
+      return -1;
+    };
+    goodsfix::testing::WaitFor([&] { return row("Goods.db") >= 0 && row("Office") >= 0; });
+    if (row("Goods.db") >= 0) size = shown->index(row("Goods.db"), 1, tree->rootIndex()).data().toString();
+    if (row("Office") >= 0) folderType = shown->index(row("Office"), 2, tree->rootIndex()).data().toString();
+    for (int c = 0; c < tree->header()->count(); ++c) modes.push_back(tree->header()->sectionResizeMode(c));
+    dialog->reject();
+  });
+  EXPECT_EQ(view, QFileDialog::Detail);
+  EXPECT_EQ(size, QString::fromUtf8("972 байт"));
+  EXPECT_EQ(folderType, QString::fromUtf8("Папка"));
+  ASSERT_EQ(modes.size(), 4u);
+  for (auto mode : modes) EXPECT_EQ(mode, QHeaderView::ResizeToContents);
 }
 
 TEST_F(FilenameEditTest, ChosenPathWithABlankIsQuotedAndItsFolderRemembered) {

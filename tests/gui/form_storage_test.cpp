@@ -21,12 +21,15 @@
 #include "app/qt/unit1.h"
 #include "platform/profile.h"
 #include "tables/error.h"
+#include "tests/gui/gui_support.h"
 #include "tests/support/samples.h"
 #include "tests/support/temp_dir.h"
 
 namespace goodsfix::app {
 namespace {
 
+using goodsfix::testing::Control;
+using goodsfix::testing::DefaultPath;
 using goodsfix::testing::ReadFileBytes;
 using goodsfix::testing::TempDir;
 using goodsfix::testing::WriteFileBytes;
@@ -128,11 +131,10 @@ TEST_F(FormStorageGuiTest, PlaceNoScreenShowsIsBroughtOntoThePrimaryScreen) {
   EXPECT_TRUE(form.storage->placementRestored());
   form.widget.show();
   const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-  // Within the frame's thickness, which is learnt only once shown.
+  // The whole frame, on the corner nearest to where the file put it.
   const QRect frame = form.widget.frameGeometry();
-  const QRect client = form.widget.geometry();
-  EXPECT_TRUE(area.contains(frame.topLeft())) << Frame(form.widget);
-  EXPECT_LE(frame.bottom() - area.bottom(), frame.height() - client.height()) << Frame(form.widget);
+  EXPECT_TRUE(area.contains(frame)) << Frame(form.widget);
+  EXPECT_EQ(frame.bottomLeft(), area.bottomLeft()) << Frame(form.widget);
 }
 
 TEST_F(FormStorageGuiTest, MinimisedWindowIsSavedAndRestoredMinimised) {
@@ -177,7 +179,8 @@ class ProgramRun {
 TEST_F(FormStorageGuiTest, FirstRunCentresThenSavesTheTwelveKeysInOrder) {
   {
     ProgramRun run;
-    EXPECT_EQ(run.form().FilenameEdit1->text().toStdString(), "c:\\KVOR\\DB\\TradeDB\\Goods.db");
+    EXPECT_EQ(Control<TFilenameEdit>(&run.form(), "FilenameEdit1")->text().toStdString(),
+              DefaultPath("KVOR/DB/TradeDB/Goods.db"));
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     // Centred by the window, within the frame's thickness, which the
     // platform may learn only once the window is shown.
@@ -199,7 +202,7 @@ TEST_F(FormStorageGuiTest, FirstRunCentresThenSavesTheTwelveKeysInOrder) {
   EXPECT_EQ(text.substr(0, 9), "[TForm1]\n");
   EXPECT_EQ(KeysOf(text), expected);
   EXPECT_EQ(Key("Visible"), "0");
-  EXPECT_EQ(Key("FilenameEdit4_FileName"), "c:\\KVOR\\DB\\TradeDB\\Office\\Goods.db");
+  EXPECT_EQ(Key("FilenameEdit4_FileName"), DefaultPath("KVOR/DB/TradeDB/Office/Goods.db"));
   EXPECT_TRUE(boxes_.empty());
 }
 
@@ -207,26 +210,26 @@ TEST_F(FormStorageGuiTest, SecondRunIsShownAtTheStoredPlace) {
   {
     ProgramRun run;
     run.form().move(30, 40);
-    run.form().FilenameEdit4->setText("\"/no such/intact.db\"");
+    Control<TFilenameEdit>(&run.form(), "FilenameEdit4")->setText("\"/no such/intact.db\"");
     run.close();
   }
   ProgramRun second;
   EXPECT_EQ(second.form().frameGeometry().topLeft(), QPoint(30, 40));
-  EXPECT_EQ(second.form().FilenameEdit4->fileName(), "/no such/intact.db");
+  EXPECT_EQ(Control<TFilenameEdit>(&second.form(), "FilenameEdit4")->fileName(), "/no such/intact.db");
 }
 
 TEST_F(FormStorageGuiTest, ChangedPixelsPerInchCentresAgainButRestoresThePaths) {
   {
     ProgramRun run;
     run.form().move(30, 40);
-    run.form().FilenameEdit1->setText("/data/Goods.db");
+    Control<TFilenameEdit>(&run.form(), "FilenameEdit1")->setText("/data/Goods.db");
     run.close();
   }
   ASSERT_TRUE(platform::WriteProfileString(kIni, "TForm1", "PixelsPerInch",
                                            std::to_string(ScreenPpi() + 24)));
   ProgramRun second;
   EXPECT_NE(second.form().frameGeometry().topLeft(), QPoint(30, 40));
-  EXPECT_EQ(second.form().FilenameEdit1->text().toStdString(), "/data/Goods.db");
+  EXPECT_EQ(Control<TFilenameEdit>(&second.form(), "FilenameEdit1")->text().toStdString(), "/data/Goods.db");
 }
 
 TEST_F(FormStorageGuiTest, StoredPathWithABracketIsIgnoredSilently) {
@@ -234,23 +237,24 @@ TEST_F(FormStorageGuiTest, StoredPathWithABracketIsIgnoredSilently) {
                  "[TForm1]\nFilenameEdit1_FileName=c:\\data[1]\\Goods.db\n"
                  "FilenameEdit5_FileName=/r/Res.db\n");
   ProgramRun run;
-  EXPECT_EQ(run.form().FilenameEdit1->text().toStdString(), "c:\\KVOR\\DB\\TradeDB\\Goods.db");
-  EXPECT_EQ(run.form().FilenameEdit5->text().toStdString(), "/r/Res.db");
+  EXPECT_EQ(Control<TFilenameEdit>(&run.form(), "FilenameEdit1")->text().toStdString(),
+              DefaultPath("KVOR/DB/TradeDB/Goods.db"));
+  EXPECT_EQ(Control<TFilenameEdit>(&run.form(), "FilenameEdit5")->text().toStdString(), "/r/Res.db");
   EXPECT_TRUE(boxes_.empty());
 }
 
 TEST_F(FormStorageGuiTest, TypedPathWithABlankIsSavedCutAndQuotedValuesGetAnExtraPair) {
   {
     ProgramRun run;
-    run.form().FilenameEdit5->setText(QString::fromStdString(dir_.file("My Result.db")));
-    run.form().FilenameEdit1->setText("'c:\\quoted.db'");
+    Control<TFilenameEdit>(&run.form(), "FilenameEdit5")->setText(QString::fromStdString(dir_.file("My Result.db")));
+    Control<TFilenameEdit>(&run.form(), "FilenameEdit1")->setText("'c:\\quoted.db'");
     run.close();
   }
   const std::string text = ReadFileBytes(ini());
   EXPECT_NE(text.find("\nFilenameEdit5_FileName=" + dir_.file("My") + "\n"), std::string::npos);
   EXPECT_NE(text.find("\nFilenameEdit1_FileName=\"'c:\\quoted.db'\"\n"), std::string::npos);
   ProgramRun second;
-  EXPECT_EQ(second.form().FilenameEdit1->fileName(), "'c:\\quoted.db'");
+  EXPECT_EQ(Control<TFilenameEdit>(&second.form(), "FilenameEdit1")->fileName(), "'c:\\quoted.db'");
 }
 
 TEST_F(FormStorageGuiTest, UnwritableFileShowsTheErrorAndTheWindowStillCloses) {

@@ -4,10 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
-#include <QMessageBox>
+#include <QDialog>
 #include <QPushButton>
 #include <QTimer>
 #include <array>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,8 @@ using goodsfix::testing::AnswerNextModal;
 using goodsfix::testing::PressKey;
 using goodsfix::testing::ShowAndActivate;
 using goodsfix::testing::TempDir;
+using goodsfix::testing::Control;
+using goodsfix::testing::DefaultPath;
 using goodsfix::testing::WaitFor;
 using Paths = std::array<std::string, 3>;
 
@@ -39,18 +42,23 @@ class FormTest : public ::testing::Test {
     BlinkCount = 0;
     SetMessageBoxHook([this](const ShownBox& box) { boxes.push_back(box); });
     // A settings file of the test's own, so no test restores another's.
-    form = std::make_unique<TForm1>(settingsDir.file("goodsfix.INI"));
-    form->repair = [this](const std::string& damaged, const std::string& intact,
-                          const std::string& result) {
-      repairs.push_back({damaged, intact, result});
-      if (repairError) throw Error(*repairError);
-      return std::string("Готово");
-    };
+    form = std::make_unique<TForm1>(
+        settingsDir.file("goodsfix.INI"),
+        [this](const std::string& damaged, const std::string& intact, const std::string& result) {
+          repairs.push_back({damaged, intact, result});
+          if (repairError) throw Error(*repairError);
+          return std::string("Готово");
+        });
   }
   void TearDown() override {
     SetMessageBoxHook(nullptr);
     form.reset();
   }
+
+  QPushButton* button(const char* name) const { return Control<QPushButton>(form.get(), name); }
+  TFilenameEdit* field(const char* name) const { return Control<TFilenameEdit>(form.get(), name); }
+  QLabel* label(const char* name) const { return Control<QLabel>(form.get(), name); }
+  QTimer* timer() const { return Control<QTimer>(form.get(), "Timer1"); }
 
   QColor colour(QLabel* label) const { return label->palette().color(QPalette::WindowText); }
   std::vector<QString> errors() const {
@@ -69,11 +77,12 @@ class FormTest : public ::testing::Test {
 
 TEST_F(FormTest, EnterOrSpaceRightAfterStartRepairsTheThreeShownPaths) {
   ASSERT_TRUE(ShowAndActivate(form.get()));
-  ASSERT_EQ(QApplication::focusWidget(), form->Button1);
+  ASSERT_EQ(QApplication::focusWidget(), button("Button1"));
   PressKey(Qt::Key_Return);
   PressKey(Qt::Key_Space);
-  const Paths shown = {"c:\\KVOR\\DB\\TradeDB\\Goods.db", "c:\\KVOR\\DB\\TradeDB\\Office\\Goods.db",
-                       "c:\\KVOR\\DB\\TradeDB\\GoodsRes.db"};
+  const Paths shown = {DefaultPath("KVOR/DB/TradeDB/Goods.db"),
+                       DefaultPath("KVOR/DB/TradeDB/Office/Goods.db"),
+                       DefaultPath("KVOR/DB/TradeDB/GoodsRes.db")};
   ASSERT_EQ(repairs.size(), 2u);
   EXPECT_EQ(repairs[0], shown);
   EXPECT_EQ(repairs[1], shown);
@@ -84,12 +93,12 @@ TEST_F(FormTest, EnterOrSpaceRightAfterStartRepairsTheThreeShownPaths) {
 }
 
 struct TestButton {
-  QPushButton* TForm1::*button;
-  TFilenameEdit* TForm1::*field;
+  const char* button;
+  const char* field;
 };
-const TestButton kTestButtons[] = {{&TForm1::Button2, &TForm1::FilenameEdit1},
-                                   {&TForm1::Button3, &TForm1::FilenameEdit4},
-                                   {&TForm1::Button4, &TForm1::FilenameEdit5}};
+const TestButton kTestButtons[] = {{"Button2", "FilenameEdit1"},
+                                   {"Button3", "FilenameEdit4"},
+                                   {"Button4", "FilenameEdit5"}};
 
 TEST_F(FormTest, TestButtonsReportASoundTable) {
   GOODSFIX_REQUIRE_SAMPLES();
@@ -98,9 +107,9 @@ TEST_F(FormTest, TestButtonsReportASoundTable) {
       dir.copy(goodsfix::testing::SamplesDir() + "/delphi-db-samples/country.db", "My Goods.db");
   for (const TestButton& t : kTestButtons) {
     boxes.clear();
-    (form.get()->*t.field)->setFileName(table);  // quoted, for the blank
-    (form.get()->*t.button)->click();
-    ASSERT_EQ(boxes.size(), 1u) << (form.get()->*t.button)->objectName().toStdString();
+    field(t.field)->setFileName(table);  // quoted, for the blank
+    button(t.button)->click();
+    ASSERT_EQ(boxes.size(), 1u) << button(t.button)->objectName().toStdString();
     EXPECT_EQ(boxes[0].kind, ShownBox::Kind::kInformation);
     EXPECT_EQ(boxes[0].text, QString::fromUtf8("Таблица открывается нормально!"));
   }
@@ -111,13 +120,32 @@ TEST_F(FormTest, TestButtonsReportAMissingFileInTheErrorBox) {
   const std::string missing = dir.file("GoodsRes.db");
   for (const TestButton& t : kTestButtons) {
     boxes.clear();
-    (form.get()->*t.field)->setText(QString::fromStdString(missing));
-    (form.get()->*t.button)->click();
+    field(t.field)->setText(QString::fromStdString(missing));
+    button(t.button)->click();
     ASSERT_EQ(errors().size(), 1u);
     EXPECT_EQ(errors()[0].toStdString(), "ОШИБКА! Файл не существует: " + missing + ".");
     EXPECT_EQ(boxes[0].caption, ApplicationTitle());
-    EXPECT_EQ((form.get()->*t.field)->text().toStdString(), missing) << "the field keeps its text";
+    EXPECT_EQ(field(t.field)->text().toStdString(), missing) << "the field keeps its text";
   }
+}
+
+// A typed result path longer than the value rule keeps is refused in the
+// error box, naming the limit; the real repair never runs, nothing is made.
+TEST_F(FormTest, PathTheValueRuleWouldCutIsRefusedAndNothingIsCreated) {
+  TempDir dir;
+  const std::string longPath = dir.path() + "/" + std::string(200, 'd') + "/" +
+                               std::string(120, 'r') + "/GoodsRes.db";
+  ASSERT_GT(longPath.size(), 256u);
+  TForm1 real(settingsDir.file("real.INI"));
+  Control<TFilenameEdit>(&real, "FilenameEdit5")->setText(QString::fromStdString(longPath));
+  for (const char* clicked : {"Button1", "Button4"}) {
+    boxes.clear();
+    Control<QPushButton>(&real, clicked)->click();
+    ASSERT_EQ(errors().size(), 1u) << clicked;
+    EXPECT_TRUE(errors()[0].contains(QStringLiteral("256"))) << errors()[0].toStdString();
+    EXPECT_TRUE(errors()[0].contains(QString::fromStdString(longPath))) << "names the path";
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "nothing created";
 }
 
 TEST_F(FormTest, ErrorBoxAddsAFullStopOnlyAfterALetter) {
@@ -128,7 +156,7 @@ TEST_F(FormTest, ErrorBoxAddsAFullStopOnlyAfterALetter) {
   for (const auto& c : cases) {
     boxes.clear();
     repairError = std::make_unique<std::string>(c.message);
-    form->Button1->click();
+    button("Button1")->click();
     ASSERT_EQ(errors().size(), 1u);
     EXPECT_EQ(errors()[0], QString::fromUtf8(c.shown));
   }
@@ -138,21 +166,22 @@ TEST_F(FormTest, ErrorBoxAddsAFullStopOnlyAfterALetter) {
 TEST_F(FormTest, RealErrorBoxIsAStopBoxWithOneOkAndTicksGoOnWhileItIsOpen) {
   SetMessageBoxHook(nullptr);
   ASSERT_TRUE(ShowAndActivate(form.get()));
-  form->Button2->setFocus();
-  form->FilenameEdit1->setText(QStringLiteral("/nonexistent/Goods.db"));
-  form->Timer1->setInterval(1);
+  button("Button2")->setFocus();
+  field("FilenameEdit1")->setText(QStringLiteral("/nonexistent/Goods.db"));
+  timer()->setInterval(1);
   QString text, caption;
-  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  bool icon = false;
   int buttons = 0, ticksWhileOpen = 0;
   AnswerNextModal([&](QWidget* modal) {
-    auto* box = qobject_cast<QMessageBox*>(modal);
+    auto* box = qobject_cast<QDialog*>(modal);
     if (!box) return;
-    text = box->text();
+    text = box->findChild<QLabel*>("Message")->text();
     caption = box->windowTitle();
-    icon = box->icon();
-    buttons = static_cast<int>(box->buttons().size());
-    if (!box->buttons().isEmpty()) {
-      EXPECT_EQ(box->buttons()[0]->text(), QStringLiteral("OK"));
+    icon = box->findChild<QLabel*>("Icon") != nullptr;
+    const auto all = box->findChildren<QPushButton*>();
+    buttons = static_cast<int>(all.size());
+    if (!all.isEmpty()) {
+      EXPECT_EQ(all[0]->text(), QStringLiteral("OK"));
     }
     WaitFor([] { return BlinkCount >= 3; });
     ticksWhileOpen = BlinkCount;
@@ -161,45 +190,45 @@ TEST_F(FormTest, RealErrorBoxIsAStopBoxWithOneOkAndTicksGoOnWhileItIsOpen) {
   PressKey(Qt::Key_Return);
   EXPECT_EQ(text, QString::fromUtf8("ОШИБКА! Файл не существует: /nonexistent/Goods.db."));
   EXPECT_EQ(caption, ApplicationTitle());
-  EXPECT_EQ(icon, QMessageBox::Critical);
+  EXPECT_TRUE(icon) << "the stop icon";
   EXPECT_EQ(buttons, 1);
   EXPECT_GE(ticksWhileOpen, 3);
   EXPECT_TRUE(form->isEnabled());
   EXPECT_TRUE(form->isVisible());
-  EXPECT_TRUE(WaitFor([this] { return QApplication::focusWidget() == form->Button2; }))
+  EXPECT_TRUE(WaitFor([this] { return QApplication::focusWidget() == button("Button2"); }))
       << "activation and focus come back";
 }
 
 TEST_F(FormTest, WarningLinesBlinkForTenTicksThenStayRed) {
-  EXPECT_TRUE(form->Timer1->isActive()) << "ticking from creation";
-  EXPECT_EQ(form->Timer1->interval(), 500);
-  EXPECT_EQ(colour(form->Label4), kRed);
+  EXPECT_TRUE(timer()->isActive()) << "ticking from creation";
+  EXPECT_EQ(timer()->interval(), 500);
+  EXPECT_EQ(colour(label("Label4")), kRed);
   for (int tick = 1; tick <= 10; ++tick) {
     form->Timer1Timer();
     const QColor expected = tick % 2 == 1 && tick < 10 ? kWhite : kRed;
-    EXPECT_EQ(colour(form->Label4), expected) << "tick " << tick;
-    EXPECT_EQ(colour(form->Label5), expected) << "tick " << tick;
-    EXPECT_EQ(form->Timer1->isActive(), tick < 10) << "tick " << tick;
+    EXPECT_EQ(colour(label("Label4")), expected) << "tick " << tick;
+    EXPECT_EQ(colour(label("Label5")), expected) << "tick " << tick;
+    EXPECT_EQ(timer()->isActive(), tick < 10) << "tick " << tick;
   }
   EXPECT_EQ(BlinkCount, 10);
 }
 
 TEST_F(FormTest, TenthTickTurnsTheLinesRedWhateverTheyWere) {
   for (int tick = 1; tick <= 8; ++tick) form->Timer1Timer();
-  EXPECT_EQ(colour(form->Label4), kRed);
+  EXPECT_EQ(colour(label("Label4")), kRed);
   form->Timer1Timer();  // ninth: white
-  EXPECT_EQ(colour(form->Label5), kWhite);
+  EXPECT_EQ(colour(label("Label5")), kWhite);
   form->Timer1Timer();  // tenth
-  EXPECT_EQ(colour(form->Label4), kRed);
-  EXPECT_EQ(colour(form->Label5), kRed);
-  EXPECT_FALSE(form->Timer1->isActive());
+  EXPECT_EQ(colour(label("Label4")), kRed);
+  EXPECT_EQ(colour(label("Label5")), kRed);
+  EXPECT_FALSE(timer()->isActive());
 }
 
 TEST_F(FormTest, TabAndShiftTabCycleThroughTheStatedOrder) {
   ASSERT_TRUE(ShowAndActivate(form.get()));
-  const std::vector<QWidget*> order = {form->Button1,       form->FilenameEdit1, form->FilenameEdit4,
-                                       form->FilenameEdit5, form->Button2,       form->Button3,
-                                       form->Button4};
+  const std::vector<QWidget*> order = {button("Button1"),       field("FilenameEdit1"), field("FilenameEdit4"),
+                                       field("FilenameEdit5"), button("Button2"),       button("Button3"),
+                                       button("Button4")};
   for (std::size_t i = 1; i <= order.size(); ++i) {
     PressKey(Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), order[i % order.size()]) << "tab " << i;
@@ -215,21 +244,21 @@ TEST_F(FormTest, TabAndShiftTabCycleThroughTheStatedOrder) {
 
 TEST_F(FormTest, EnterAndEscapeDoNothingInFieldsAndEscapeNothingAnywhere) {
   ASSERT_TRUE(ShowAndActivate(form.get()));
-  for (TFilenameEdit* field : {form->FilenameEdit1, form->FilenameEdit4, form->FilenameEdit5}) {
+  for (TFilenameEdit* field : {field("FilenameEdit1"), field("FilenameEdit4"), field("FilenameEdit5")}) {
     field->setFocus();
     const QString text = field->text();
     for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) PressKey(key);
     EXPECT_EQ(field->text(), text);
     EXPECT_EQ(QApplication::focusWidget(), field);
   }
-  for (QPushButton* button : {form->Button1, form->Button2, form->Button3, form->Button4}) {
+  for (QPushButton* button : {button("Button1"), button("Button2"), button("Button3"), button("Button4")}) {
     button->setFocus();
     PressKey(Qt::Key_Escape);
   }
   EXPECT_TRUE(repairs.empty());
   EXPECT_TRUE(boxes.empty());
   EXPECT_TRUE(form->isVisible());
-  form->Button3->setFocus();
+  button("Button3")->setFocus();
   PressKey(Qt::Key_Enter);
   EXPECT_EQ(errors().size(), 1u) << "Enter clicks the focused button";
 }
@@ -238,16 +267,16 @@ TEST_F(FormTest, ControlsSitWhereTheLayoutPutsThem) {
   const struct {
     const char* name;
     QRect rect;
-    const char* text;
+    std::string text;
   } layout[] = {
       {"Label1", {16, 16, 298, 16}, "Укажите имя поврежденного файла Goods.db"},
-      {"FilenameEdit1", {16, 32, 400, 24}, "c:\\KVOR\\DB\\TradeDB\\Goods.db"},
+      {"FilenameEdit1", {16, 32, 400, 24}, DefaultPath("KVOR/DB/TradeDB/Goods.db")},
       {"Button2", {424, 30, 75, 25}, "Тест"},
       {"Label2", {16, 72, 322, 16}, "Укажите имя НЕ поврежденного файла Goods.db"},
-      {"FilenameEdit4", {16, 88, 400, 24}, "c:\\KVOR\\DB\\TradeDB\\Office\\Goods.db"},
+      {"FilenameEdit4", {16, 88, 400, 24}, DefaultPath("KVOR/DB/TradeDB/Office/Goods.db")},
       {"Button3", {424, 88, 75, 25}, "Тест"},
       {"Label3", {16, 128, 425, 16}, "Укажите как будет называться восстановленный файл Goods.db"},
-      {"FilenameEdit5", {16, 144, 400, 24}, "c:\\KVOR\\DB\\TradeDB\\GoodsRes.db"},
+      {"FilenameEdit5", {16, 144, 400, 24}, DefaultPath("KVOR/DB/TradeDB/GoodsRes.db")},
       {"Button4", {424, 143, 75, 25}, "Тест"},
       {"Label6", {16, 173, 403, 16}, "Внимание! Перед использованием этой программы сделайте"},
       {"Label7", {16, 189, 230, 16}, "резервную копию файла Goods.db!"},
@@ -271,20 +300,20 @@ TEST_F(FormTest, ControlsSitWhereTheLayoutPutsThem) {
     if (auto* l = qobject_cast<QLabel*>(w)) text = l->text();
     if (auto* b = qobject_cast<QPushButton*>(w)) text = b->text();
     if (auto* e = qobject_cast<QLineEdit*>(w)) text = e->text();
-    EXPECT_EQ(text, QString::fromUtf8(c.text)) << c.name;
+    EXPECT_EQ(text, QString::fromStdString(c.text)) << c.name;
     if (qobject_cast<QLabel*>(w)) {
       EXPECT_LE(w->fontMetrics().horizontalAdvance(text), c.rect.width()) << c.name << " not cut";
     }
     EXPECT_TRUE(QFontMetrics(w->font()).inFontUcs4(U'Ж')) << c.name << " draws Cyrillic";
   }
   EXPECT_EQ(form->font().pixelSize(), 13);
-  EXPECT_EQ(form->Button1->font().pixelSize(), 19);
-  EXPECT_TRUE(form->Button1->font().bold());
-  for (QLabel* warning : {form->Label4, form->Label5}) {
+  EXPECT_EQ(button("Button1")->font().pixelSize(), 19);
+  EXPECT_TRUE(button("Button1")->font().bold());
+  for (QLabel* warning : {label("Label4"), label("Label5")}) {
     EXPECT_EQ(warning->font().pixelSize(), 16);
     EXPECT_TRUE(warning->font().bold());
   }
-  EXPECT_FALSE(form->Button1->isDefault());
+  EXPECT_FALSE(button("Button1")->isDefault());
 }
 
 TEST_F(FormTest, FirstShowCentresTheWindowOnThePrimaryScreen) {

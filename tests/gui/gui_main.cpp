@@ -36,7 +36,12 @@ int main(int argc, char** argv) {
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.path() + "/runtime"));
   }
   qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + "/config"));
+  // A Wine prefix of the tests' own: the layout's defaults on drive c: are
+  // shown under its drive_c, whatever prefix the machine has.
+  QDir(home.path()).mkpath("wine/drive_c");
+  qputenv("WINEPREFIX", QFile::encodeName(home.path() + "/wine"));
   previous_handler = qInstallMessageHandler(DropSizeHintNotice);
+  goodsfix::app::DrawInScreenPixels();
   QApplication app(argc, argv);
   goodsfix::app::SetApplicationTitle(
       goodsfix::app::ApplicationTitleFromPath(QApplication::applicationFilePath()));

@@ -11,6 +11,8 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 #include <ostream>
 
@@ -39,6 +41,21 @@ inline bool WaitFor(const std::function<bool()>& condition) {
     QThread::msleep(5);
   }
   return condition();
+}
+
+// A control of a window by its object name ("Button1", "FilenameEdit4"),
+// as accessibility tools and test drivers find it.
+template <typename T>
+T* Control(const QWidget* window, const char* name) {
+  T* control = window->findChild<T*>(QString::fromLatin1(name));
+  if (!control) throw std::runtime_error(std::string("no control ") + name);
+  return control;
+}
+
+// Where a default path of the layout on drive c: is shown: under the Wine
+// prefix the tests' main sets up (WINEPREFIX), e.g. "KVOR/DB/Goods.db".
+inline std::string DefaultPath(const std::string& onDriveC) {
+  return qgetenv("WINEPREFIX").toStdString() + "/drive_c/" + onDriveC;
 }
 
 inline bool ShowAndActivate(QWidget* window) {

@@ -4,7 +4,6 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 
@@ -68,12 +67,53 @@ TEST(InformationDialogTest, EnterEscapeOkAndTheCloseBoxDismissIt) {
 
 TEST(ErrorBoxTest, StopIconOneOkAndTheFullStop) {
   auto box = MakeErrorBox("Key violation\r\nTable: a.db");
-  EXPECT_EQ(box->icon(), QMessageBox::Critical);
   EXPECT_EQ(box->windowTitle(), ApplicationTitle());
-  EXPECT_EQ(box->text(), QStringLiteral("Key violation\nTable: a.db."));
-  ASSERT_EQ(box->buttons().size(), 1);
-  EXPECT_EQ(box->buttons()[0]->text(), QStringLiteral("OK"));
-  EXPECT_EQ(box->escapeButton(), box->buttons()[0]) << "Escape dismisses it";
+  auto* icon = box->findChild<QLabel*>("Icon");
+  ASSERT_NE(icon, nullptr);
+  EXPECT_FALSE(icon->pixmap().isNull()) << "the stop icon";
+  EXPECT_EQ(box->findChild<QLabel*>("Message")->text(), QStringLiteral("Key violation\nTable: a.db."));
+  const auto buttons = box->findChildren<QPushButton*>();
+  ASSERT_EQ(buttons.size(), 1);
+  EXPECT_EQ(buttons[0]->text(), QStringLiteral("OK"));
+  box->show();
+  PressKey(Qt::Key_Escape, Qt::NoModifier, buttons[0]);
+  EXPECT_FALSE(box->isVisible()) << "Escape dismisses it";
+}
+
+// The two boxes' buttons are one kind of button: same text, no picture on
+// either, the same size.
+TEST(ErrorBoxTest, ButtonsOfBothBoxesLookAlike) {
+  auto error = MakeErrorBox("Сбой");
+  auto information = MakeInformationDialog(QStringLiteral("Готово"));
+  auto* a = error->findChild<QPushButton*>("OK");
+  auto* b = information->findChild<QPushButton*>("OK");
+  ASSERT_TRUE(a && b);
+  EXPECT_TRUE(a->icon().isNull());
+  EXPECT_TRUE(b->icon().isNull());
+  EXPECT_EQ(a->text(), b->text());
+  EXPECT_EQ(a->size(), b->size());
+  EXPECT_EQ(a->isDefault(), b->isDefault());
+}
+
+// A long path in a message is broken after its separators, not inside a
+// folder's name.
+TEST(ErrorBoxTest, LongPathsBreakAtSeparators) {
+  std::string path = "c:";
+  for (int i = 0; i < 30; ++i) path += "\\Folder" + std::to_string(i);
+  auto box = MakeErrorBox("Cannot open file \"" + path + "\\Goods.db\". Access denied.");
+  const QString text = box->findChild<QLabel*>("Message")->text();
+  const QStringList lines = text.split(QLatin1Char('\n'));
+  ASSERT_GT(lines.size(), 1) << text.toStdString();
+  for (int i = 1; i < lines.size(); ++i) {
+    const QString& before = lines[i - 1];
+    EXPECT_TRUE(before.endsWith(QLatin1Char('\\')) || before.endsWith(QLatin1Char('"')) ||
+                !before.contains(QLatin1Char('\\')))
+        << "line " << i << " breaks inside a name: " << text.toStdString();
+  }
+  EXPECT_EQ(text.split(QLatin1Char('\n')).join(QString()).remove(QLatin1Char(' ')),
+            QString::fromStdString("Cannot open file \"" + path + "\\Goods.db\". Access denied.")
+                .remove(QLatin1Char(' ')))
+      << "nothing lost";
 }
 
 TEST(ErrorBoxTest, GuardedHandlerErrorsReachTheBox) {

@@ -1,0 +1,99 @@
+// What reading a damaged table, and copying its records, had to leave out or
+// could not vouch for: the salvage report. Plain data; the reader fills in
+// its part (blocks and records rejected, records kept with doubt), the
+// INSERT of a repair adds what it set aside and what it copied.
+//
+// Every count is exact. Entries list the blocks and records one by one, in
+// the order they were met, with their file offset and reason; a rejected or
+// set-aside block or record also keeps its raw bytes, so nothing is thrown
+// away unseen. Entries are kept up to kMaxEntries and raw bytes up to
+// kMaxEntryBytes in all; past either limit entriesNotListed or
+// bytesNotKept counts what the list leaves out.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace goodsfix::engine {
+
+enum class SalvageReason : std::uint8_t {
+  // A block none of whose bytes are taken as records.
+  kBadRecordCount,  // its last-record offset is not a count the block can hold
+  kZeroedBlock,     // its header and its first record are all zero bytes
+  kHeaderCopy,      // its links claim the place of another block that holds it
+  kTrailingBytes,   // bytes past the last block the file can hold: too few
+                    // for a block header, or beyond block 65535
+  // A record left out of a block that was read.
+  kCutByFileEnd,     // the file ends before the record's end (the entry: every
+                     // record its block claims from there on)
+  kZeroedSector,     // it overlaps a 512-byte sector of zero bytes
+  kImpossibleValue,  // a field holds a value no engine writes
+  // A record kept, though its bytes cannot prove it is live.
+  kUnplacedBlock,  // its block is placed by no link, neither way
+  kKeyOutOfOrder,  // its key is not above the previous record's in the block
+  // A record the repair's INSERT set aside.
+  kDuplicateKey,  // an earlier record of the source has its key
+  kStaleCopy,     // a block outside the chain repeating a chain record's key
+};
+inline constexpr std::size_t kSalvageReasonCount = 11;
+
+enum class SalvageAction : std::uint8_t { kRejected, kKeptDoubtful, kSetAside };
+
+SalvageAction ActionOf(SalvageReason reason);
+// True for reasons that concern a whole block.
+bool IsBlockReason(SalvageReason reason);
+// A short stable name: "bad-record-count", "zeroed-sector", ...
+const char* ReasonName(SalvageReason reason);
+
+struct SalvageEntry {
+  SalvageReason reason = SalvageReason::kBadRecordCount;
+  std::uint64_t offset = 0;  // of the block or record in the table file
+  std::uint32_t block = 0;   // 1-based block number
+  std::uint32_t slot = 0;    // record index in the block; 0 for a block
+  std::uint32_t records = 1; // records concerned (a block: those it claims or holds)
+  std::uint64_t length = 0;  // bytes the entry stands for in the file
+  std::string detail;        // what exactly, in words
+  std::vector<std::uint8_t> bytes;  // raw bytes, rejected and set-aside entries only
+};
+
+struct SalvageReport {
+  // By reason: blocks for a block's reason, records for a record's (an
+  // entry may stand for several records, as the records a block claims
+  // past the end of the file). Entries may be fewer.
+  std::array<std::uint64_t, kSalvageReasonCount> byReason{};
+  std::uint64_t recordsRead = 0;    // records the reader handed out
+  std::uint64_t recordsCopied = 0;  // records the INSERT wrote (0 for a plain read)
+  std::uint64_t blobsUnreadable = 0;  // blob values the .MB could not give
+  std::vector<SalvageEntry> entries;
+  std::uint64_t entriesNotListed = 0;
+  std::uint64_t bytesNotKept = 0;
+  std::uint64_t entryBytes = 0;  // raw bytes kept in entries
+
+  static constexpr std::size_t kMaxEntries = 100000;
+  static constexpr std::uint64_t kMaxEntryBytes = 64ull << 20;
+
+  std::uint64_t count(SalvageReason reason) const {
+    return byReason[static_cast<std::size_t>(reason)];
+  }
+  std::uint64_t blocksRejected() const;
+  std::uint64_t recordsRejected() const;
+  std::uint64_t recordsDoubtful() const;
+  std::uint64_t recordsSetAside() const;
+  // Something is missing from the result: a block or record rejected or
+  // set aside, or a blob value unreadable.
+  bool lostSomething() const;
+
+  // Counts the entry and lists it within the limits; bytes are dropped
+  // from entries whose action keeps the record.
+  void add(SalvageEntry entry);
+  // Adds other's counts and entries (a second source, or a later stage).
+  void merge(const SalvageReport& other);
+
+ private:
+  void list(SalvageEntry entry);
+};
+
+}  // namespace goodsfix::engine

@@ -1,0 +1,189 @@
+// The reader on damage beyond the header: what it keeps, in which order,
+// and what its salvage report says it left out.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tables/engine/engine_error.h"
+#include "tables/engine/table_reader.h"
+#include "tests/core/tiny_table.h"
+#include "tests/support/samples.h"
+#include "tests/support/temp_dir.h"
+
+namespace goodsfix::engine {
+namespace {
+
+using testing::TinyTable;
+
+struct Read {
+  std::vector<int> ids;
+  SalvageReport report;
+};
+
+Read ReadAll(const std::string& bytes) {
+  testing::TempDir dir;
+  const std::string path = dir.file("t.db");
+  testing::WriteFileBytes(path, bytes);
+  TableReader reader(path);
+  Read read;
+  RecordView record;
+  while (reader.next(&record)) {
+    const auto id = record.bytes.subspan(0, 4);
+    read.ids.push_back(format::IsAllZero(id) ? 0 : static_cast<int>(format::DecodeInteger(id)));
+  }
+  read.report = reader.salvage();
+  return read;
+}
+
+// Five blocks of three records: ids 1..15.
+TinyTable FiveBlocks() {
+  TinyTable t;
+  for (int b = 0; b < 5; ++b) t.addBlock({3 * b + 1, 3 * b + 2, 3 * b + 3});
+  return t;
+}
+
+std::vector<int> Ids(std::initializer_list<int> blocks) {
+  std::vector<int> ids;
+  for (int b : blocks)
+    for (int i = 1; i <= 3; ++i) ids.push_back(3 * (b - 1) + i);
+  return ids;
+}
+
+constexpr std::size_t kHeader = 0x800;
+constexpr std::size_t kBlock = 1024;
+
+std::string Block(const std::string& file, int n) { return file.substr(kHeader + (n - 1) * kBlock, kBlock); }
+void PutBlock(std::string& file, int n, const std::string& block) { file.replace(kHeader + (n - 1) * kBlock, kBlock, block); }
+
+struct SalvageCase {
+  const char* name;
+  std::function<std::string()> make;
+  std::vector<int> ids;
+  SalvageReason reason;  // what the report must count
+  std::uint64_t count;
+};
+
+class SalvagedRecords : public ::testing::TestWithParam<SalvageCase> {};
+
+TEST_P(SalvagedRecords, KeepsTheRecordsOfTheUntouchedBlocksInOrder) {
+  const Read read = ReadAll(GetParam().make());
+  EXPECT_EQ(read.ids, GetParam().ids);
+  EXPECT_EQ(read.report.count(GetParam().reason), GetParam().count);
+}
+
+const SalvageCase kCases[] = {
+    {"ZeroedBlock",
+     [] {
+       std::string f = FiveBlocks().bytes();
+       PutBlock(f, 3, std::string(kBlock, '\0'));
+       return f;
+     },
+     Ids({1, 2, 4, 5}), SalvageReason::kZeroedBlock, 1},
+    {"FirstBlockHeaderDestroyed",
+     [] {
+       std::string f = FiveBlocks().bytes();
+       f.replace(kHeader, 6, "\x13\x77\xEE\x01\x55\x55");
+       return f;
+     },
+     Ids({2, 3, 4, 5}), SalvageReason::kBadRecordCount, 1},
+    {"BlocksSwapped",
+     [] {
+       std::string f = FiveBlocks().bytes();
+       const std::string two = Block(f, 2);
+       PutBlock(f, 2, Block(f, 4));
+       PutBlock(f, 4, two);
+       return f;
+     },
+     Ids({1, 2, 3, 4, 5}), SalvageReason::kHeaderCopy, 0},
+    {"NeighboursSwapped",
+     [] {
+       std::string f = FiveBlocks().bytes();
+       const std::string two = Block(f, 2);
+       PutBlock(f, 2, Block(f, 3));
+       PutBlock(f, 3, two);
+       return f;
+     },
+     Ids({1, 2, 3, 4, 5}), SalvageReason::kUnplacedBlock, 0},
+    {"FirstAndThirdSwapped",
+     [] {
+       std::string f = FiveBlocks().bytes();
+       const std::string one = Block(f, 1);
+       PutBlock(f, 1, Block(f, 3));
+       PutBlock(f, 3, one);
+       return f;
+     },
+     Ids({1, 2, 3, 4, 5}), SalvageReason::kUnplacedBlock, 0},
+    {"HeaderCopiedFromAnotherBlock",
+     [] {
+       std::string f = FiveBlocks().bytes();
+       f.replace(kHeader + kBlock, 6, f.substr(kHeader + 3 * kBlock, 6));
+       return f;
+     },
+     Ids({1, 3, 4, 5}), SalvageReason::kHeaderCopy, 1},
+    {"RecordWithBytesAfterTheAlphaPadding",
+     [] {
+       std::string f = FiveBlocks().bytes();
+       f[kHeader + kBlock + 6 + 12 + 4 + 6] = 'x';  // record 5: "r5\0\0\0\0x\0"
+       return f;
+     },
+     {1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, SalvageReason::kImpossibleValue, 1},
+    {"JunkAfterTheLastBlock",
+     [] { return FiveBlocks().bytes() + std::string(700, '\x5A'); },
+     Ids({1, 2, 3, 4, 5}), SalvageReason::kBadRecordCount, 1},
+    {"FewBytesAfterTheLastBlock", [] { return FiveBlocks().bytes() + "\x01\x02\x03"; },
+     Ids({1, 2, 3, 4, 5}), SalvageReason::kTrailingBytes, 1},
+    {"CutInsideARecord",
+     [] { return FiveBlocks().bytes().substr(0, kHeader + 4 * kBlock + 6 + 12 + 5); },
+     {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}, SalvageReason::kCutByFileEnd, 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, SalvagedRecords, ::testing::ValuesIn(kCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// A 512-byte sector of zeros inside a full block: the records it touches go,
+// the others stay, and nothing blank comes back.
+TEST(SalvagedRecordsSector, ZeroedSectorRejectsTheRecordsItTouches) {
+  TinyTable t;
+  std::vector<int> ids;
+  for (int i = 1; i <= 80; ++i) ids.push_back(i);
+  t.addBlock(ids);
+  std::string f = t.bytes();
+  f.replace(kHeader + 512, 512, std::string(512, '\0'));
+  const Read read = ReadAll(f);
+  // Record 43 (slot 42) starts at block byte 510 and is the first touched.
+  EXPECT_EQ(read.ids, std::vector<int>(ids.begin(), ids.begin() + 42));
+  EXPECT_EQ(read.report.count(SalvageReason::kZeroedSector), 38u);
+  ASSERT_FALSE(read.report.entries.empty());
+  EXPECT_EQ(read.report.entries[0].offset, kHeader + 6 + 42 * 12);
+  EXPECT_EQ(read.report.entries[0].bytes.size(), 12u);
+}
+
+// An empty record on its own is data: tables hold them.
+TEST(SalvagedRecordsSector, LoneEmptyRecordIsKept) {
+  TinyTable t;
+  t.addBlock({1, 2});
+  t.blocks[0].records.insert(t.blocks[0].records.begin() + 1, std::string(12, '\0'));
+  const Read read = ReadAll(t.bytes());
+  EXPECT_EQ(read.ids, (std::vector<int>{1, 0, 2}));
+  EXPECT_FALSE(read.report.lostSomething());
+}
+
+TEST(SalvageReport, SamplesLoseNothing) {
+  GOODSFIX_REQUIRE_SAMPLES();
+  for (const auto& name : testing::SampleTables()) {
+    try {
+      TableReader reader(testing::SamplesDir() + "/" + name);
+      RecordView record;
+      while (reader.next(&record)) {
+      }
+      EXPECT_TRUE(reader.salvage().entries.empty()) << name << ": " << reader.salvage().entries[0].detail;
+    } catch (const EngineError&) {
+      // encrypted samples: refused, tested elsewhere
+    }
+  }
+}
+
+}  // namespace
+}  // namespace goodsfix::engine
