@@ -3,7 +3,9 @@
 // pxlib) print the same record lines, then runs, ROUNDS times side by side
 // (default 5), each command as its own process with its output going to a
 // file: cat of the table (for scale), pxtool dump, pxtool dump --csv,
-// pxtool check and pxlib_dump. Prints the median times and the ratios.
+// pxtool check and pxlib_dump. Prints the median times and the ratios,
+// elapsed and in processor time (user and system) beside it, which a
+// loaded machine inflates less.
 // Usage: dump_bench [RECORDS] [ROUNDS]. Linux only; pxtool and pxlib_dump
 // are taken from the folder of this program.
 #ifdef _WIN32
@@ -16,6 +18,7 @@ int main() {
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,14 +40,19 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+struct Timing {
+  double elapsed = 0;
+  double processor = 0;  // user and system
+};
+
 struct Command {
   std::string label;
   std::vector<std::string> argv;
-  std::vector<double> times;
+  std::vector<double> times, processor;
 };
 
-// Runs argv with its standard output going to outPath; seconds taken.
-double Run(const std::vector<std::string>& argv, const std::string& outPath) {
+// Runs argv with its standard output going to outPath.
+Timing Run(const std::vector<std::string>& argv, const std::string& outPath) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -58,14 +66,16 @@ double Run(const std::vector<std::string>& argv, const std::string& outPath) {
     std::exit(1);
   }
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  const auto cpu = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
   posix_spawn_file_actions_destroy(&actions);
   if (!WIFEXITED(status) || (WEXITSTATUS(status) != 0 && argv[1] != "check")) {
     std::fprintf(stderr, "%s failed\n", args[0]);
     std::exit(1);
   }
-  return seconds;
+  return {seconds, cpu(usage.ru_utime) + cpu(usage.ru_stime)};
 }
 
 std::string RecordLines(const std::string& path) {
@@ -98,21 +108,30 @@ int main(int argc, char** argv) {
   const bool same = RecordLines(folder + "/ours.tsv") == RecordLines(folder + "/pxlib.tsv");
   std::printf("record lines of pxtool and pxlib_dump: %s\n", same ? "identical" : "DIFFERENT");
 
-  std::vector<Command> commands = {{"cat", {"/bin/cat", table}, {}},
-                                   {"pxtool dump", {pxtool, "dump", table}, {}},
-                                   {"pxtool dump --csv", {pxtool, "dump", "--csv", table}, {}},
-                                   {"pxtool check", {pxtool, "check", table}, {}},
-                                   {"pxlib_dump", {pxlib, table}, {}}};
+  std::vector<Command> commands = {{"cat", {"/bin/cat", table}, {}, {}},
+                                   {"pxtool dump", {pxtool, "dump", table}, {}, {}},
+                                   {"pxtool dump --csv", {pxtool, "dump", "--csv", table}, {}, {}},
+                                   {"pxtool check", {pxtool, "check", table}, {}, {}},
+                                   {"pxlib_dump", {pxlib, table}, {}, {}}};
   for (int round = 0; round < rounds; ++round)
-    for (auto& c : commands) c.times.push_back(Run(c.argv, out));
+    for (auto& c : commands) {
+      const Timing t = Run(c.argv, out);
+      c.times.push_back(t.elapsed);
+      c.processor.push_back(t.processor);
+    }
 
-  const double cat = Median(commands[0].times), dump = Median(commands[1].times);
-  const double pxlibTime = Median(commands[4].times);
+  const double cat = Median(commands[0].times);
   std::printf("medians of %d rounds, whole processes, output to a file:\n", rounds);
   for (const auto& c : commands)
-    std::printf("  %-18s %8.3f s  (%.1f x cat)\n", c.label.c_str(), Median(c.times), Median(c.times) / cat);
-  std::printf("pxlib_dump / pxtool dump: %.1f (goal: at least 50)\n", pxlibTime / dump);
-  std::printf("pxlib_dump / pxtool dump --csv: %.1f\n", pxlibTime / Median(commands[2].times));
+    std::printf("  %-18s %8.3f s  (%5.1f x cat)   processor %7.3f s\n", c.label.c_str(), Median(c.times),
+                Median(c.times) / cat, Median(c.processor));
+  const auto ratio = [&](std::size_t slow, std::size_t fast) {
+    std::printf("%s / %s: %.1f elapsed, %.1f in processor time\n", commands[slow].label.c_str(),
+                commands[fast].label.c_str(), Median(commands[slow].times) / Median(commands[fast].times),
+                Median(commands[slow].processor) / Median(commands[fast].processor));
+  };
+  ratio(4, 1);
+  ratio(4, 2);
   goodsfix::platform::RemoveTree(folder);
   return same ? 0 : 1;
 }
