@@ -18,10 +18,14 @@ namespace {
 // The first unreadable blob value and how many there are.
 class BlobCheck {
  public:
+  explicit BlobCheck(const fmt::TableHeader& header) {
+    for (std::size_t i = 0; i < header.fields.size(); ++i)
+      if (fmt::IsBlobType(header.fields[i].type)) blobFields_.push_back(i);
+  }
+
   void add(engine::TableReader& reader, const engine::RecordView& record) {
     const auto& fields = reader.header().fields;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-      if (!fmt::IsBlobType(fields[i].type)) continue;
+    for (std::size_t i : blobFields_) {
       const engine::BlobValue value = reader.readBlob(record.bytes, i);
       if (value.status != engine::BlobValue::Status::kUnreadable) continue;
       if (unreadable_++ == 0) {
@@ -43,6 +47,7 @@ class BlobCheck {
   }
 
  private:
+  std::vector<std::size_t> blobFields_;
   std::uint64_t unreadable_ = 0;
   std::string first_;
   bool missing_ = false;
@@ -78,13 +83,15 @@ void ReadAndJudge(engine::TableReader& reader, TableCheck& check) {
   const fmt::TableHeader& header = reader.header();
   const bool keyed = header.keyed() && header.primaryKeyFields > 0;
   BlockList blocks(header);
-  BlobCheck blobs;
+  BlobCheck blobs(header);
   engine::RecordView record;
   while (reader.next(&record)) {
     if (keyed) blocks.add(record);
     blobs.add(reader, record);
   }
-  check.reasons = ScanInconsistencies(header, reader.stats());
+  check.reasons = HeaderDisagreements(header, reader.stats());
+  for (auto& reason : ChainFindings(reader.stats())) check.reasons.push_back(std::move(reason));
+  for (auto& reason : SalvageFindings(reader.salvage())) check.reasons.push_back(std::move(reason));
   if (keyed) {
     const std::string index = engine::FindPrimaryIndex(reader.path());
     if (!index.empty())

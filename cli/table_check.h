@@ -2,9 +2,11 @@
 //
 // The table is read once, as every command reads it; the verdict presents
 // what that read met: header counters that disagree with the blocks, a
-// broken or looping chain, blocks outside the chain holding records,
-// rejected blocks and cut records (table_summary.h), a .PX that does not
-// match the table (index_check.h) and blob values the .MB cannot give.
+// broken or looping chain, blocks outside the chain holding records, and
+// the reader's salvage report (blocks and records rejected or kept with
+// doubt, each reason with its first case; table_summary.h); then a .PX that
+// does not match the table (index_check.h) and blob values the .MB cannot
+// give.
 // A table the engine refuses to open (encrypted, a header that does not
 // hold together, no access) is unreadable. Only reads; shares every file.
 #pragma once

@@ -77,9 +77,10 @@ std::vector<Damage> Damages(const TempDir& dir) {
       {"link", [](const std::string& s) { Patch(s + ".DB", BlockAt(5), std::string("\x09\0", 2)); },
        "block chain broken: block 9 links back to block 8, not to 5", false},
       {"zeroed", [](const std::string& s) { Patch(s + ".DB", BlockAt(7), std::string(kBlock, '\0')); },
-       "block chain broken: block 7 links back to block 0, not to 6", false},
+       "1 block rejected (zeroed-block): block 7: header and first record all zero bytes", false},
       {"cut", [](const std::string& s) { fs::resize_file(s + ".DB", BlockAt(10) + 700); },
-       "block 10 rejected: the file ends after 12 of its 37 records", false},
+       "25 records rejected (cut-by-file-end), the first: block 10 record 13: the file ends after 12 of its "
+       "37 records", false},
       {"stale",
        [&dir](const std::string& s) {
          fs::copy_file(s + ".PX", dir.file("old.PX"));

@@ -52,7 +52,7 @@ TEST(PxtoolRepairTest, ErrorsGoToStderrWithTheErrorBoxFullStop) {
 // A zeroed block: the summary after the usual lines, and the report with the
 // counts and the block's offset and bytes.
 TEST(PxtoolRepairTest, ReportListsWhatWasLeftOut) {
-  if (PxtoolPath().empty()) GTEST_SKIP() << "pxtool is not built beside the tests";
+  GOODSFIX_REQUIRE_PXTOOL();
   TempDir dir;
   const std::string table = MakeTable({});  // 200 records: 85, 85 and 30 in 2 KB blocks
   std::string damaged = table;
@@ -80,7 +80,7 @@ TEST(PxtoolRepairTest, ReportListsWhatWasLeftOut) {
 }
 
 TEST(PxtoolRepairTest, ReportNeverOverwritesATableOfTheRepair) {
-  if (PxtoolPath().empty()) GTEST_SKIP() << "pxtool is not built beside the tests";
+  GOODSFIX_REQUIRE_PXTOOL();
   TempDir dir;
   WriteFileBytes(dir.file("d.db"), MakeTable({}));
   WriteFileBytes(dir.file("i.db"), MakeTable({}));
