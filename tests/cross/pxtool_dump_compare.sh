@@ -4,15 +4,7 @@
 # one under Wine, as CSV and as tab-separated values: the bytes must be the
 # same (the tab-separated dump's first line names the table's path, which is
 # left out). Exits 77 (skipped) when there are no samples.
-set -eu
-linux_pxtool=$1
-windows_pxtool=$2
-samples=${GOODSFIX_SAMPLES:-$3}
-wine="$(cd "$(dirname "$0")/../.." && pwd)/tools/wine.sh"
-[ -d "$samples" ] || { echo "no sample tables in $samples: skipped"; exit 77; }
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/cross_setup.sh"
 winpath() { echo "Z:$1" | tr / '\\'; }
 
 failures=0
