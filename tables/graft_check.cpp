@@ -69,7 +69,8 @@ void ScanBlocks(platform::File& file, std::uint64_t length, const format::TableH
     for (std::uint64_t i = 0; i < run && first + i <= report.blocks; ++i) {
       const auto at = static_cast<std::size_t>(i * blockSize);
       if (at + format::kBlockHeaderSize > got) break;
-      const Bytes block(buffer.data() + at, std::min<std::size_t>(blockSize, got - at));
+      const Bytes block(buffer.data() + at,
+                        std::min<std::size_t>(static_cast<std::size_t>(blockSize), got - at));
       if (!BlockParses(block, header)) continue;
       ++report.blocksParsed;
       for (std::size_t kb = 1; kb < header.maxTableSize; ++kb)

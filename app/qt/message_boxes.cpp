@@ -152,13 +152,7 @@ void ShowErrorBox(const std::string& message) {
 }
 
 void RunGuarded(const std::function<void()>& handler) {
-  try {
-    handler();
-  } catch (const std::exception& e) {
-    ShowErrorBox(e.what());
-  } catch (...) {
-    ShowErrorBox(std::string(kUnexpectedError));
-  }
+  app::RunGuarded(handler, [](const std::string& message) { ShowErrorBox(message); });
 }
 
 void SetMessageBoxHook(MessageBoxHook hook) { Hook() = std::move(hook); }
