@@ -31,7 +31,7 @@ int main() {
 #include <string>
 #include <vector>
 
-#include "tests/core/large_table.h"
+#include "tests/support/large_table.h"
 #include "platform/files.h"
 
 extern char** environ;

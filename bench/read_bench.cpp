@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/core/large_table.h"
 #include "platform/files.h"
 #include "tables/engine/table_reader.h"
+#include "tables/format/data_block.h"
 #include "tables/format/field_codec.h"
+#include "tests/support/large_table.h"
 
 #ifdef GOODSFIX_HAVE_PXLIB
 extern "C" {

@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "tests/core/large_table.h"
+#include "tests/support/large_table.h"
 #include "tests/core/pxtool_run.h"
 #include "tests/support/samples.h"
 #include "tests/support/temp_dir.h"

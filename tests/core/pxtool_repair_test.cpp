@@ -8,13 +8,13 @@
 #include <filesystem>
 
 #include "tests/core/pxtool_run.h"
-#include "tests/core/repair_fixture.h"
+#include "tests/support/table_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace goodsfix {
 namespace {
 
-using testing::MakeTable;
+using testing::PatternTable;
 using testing::ReadFileBytes;
 using testing::TempDir;
 using testing::WriteFileBytes;
@@ -25,8 +25,8 @@ using testing::ToolRun;
 TEST(PxtoolRepairTest, ErrorsGoToStderrWithTheErrorBoxFullStop) {
   GOODSFIX_REQUIRE_PXTOOL();
   TempDir dir;
-  WriteFileBytes(dir.file("d.db"), MakeTable({}));
-  WriteFileBytes(dir.file("i.db"), MakeTable({}));
+  WriteFileBytes(dir.file("d.db"), PatternTable().bytes());
+  WriteFileBytes(dir.file("i.db"), PatternTable().bytes());
   struct Case {
     std::string args;
     int status;
@@ -54,7 +54,7 @@ TEST(PxtoolRepairTest, ErrorsGoToStderrWithTheErrorBoxFullStop) {
 TEST(PxtoolRepairTest, ReportListsWhatWasLeftOut) {
   GOODSFIX_REQUIRE_PXTOOL();
   TempDir dir;
-  const std::string table = MakeTable({});  // 200 records: 85, 85 and 30 in 2 KB blocks
+  const std::string table = PatternTable().bytes();  // 200 records: 85, 85 and 30 in 2 KB blocks
   std::string damaged = table;
   damaged.replace(0, 300, std::string(300, '\x5A'));
   damaged.replace(0x800 + 2048, 2048, std::string(2048, '\0'));
@@ -82,8 +82,8 @@ TEST(PxtoolRepairTest, ReportListsWhatWasLeftOut) {
 TEST(PxtoolRepairTest, ReportNeverOverwritesATableOfTheRepair) {
   GOODSFIX_REQUIRE_PXTOOL();
   TempDir dir;
-  WriteFileBytes(dir.file("d.db"), MakeTable({}));
-  WriteFileBytes(dir.file("i.db"), MakeTable({}));
+  WriteFileBytes(dir.file("d.db"), PatternTable().bytes());
+  WriteFileBytes(dir.file("i.db"), PatternTable().bytes());
   const std::string before = ReadFileBytes(dir.file("d.db"));
   const ToolRun run = Pxtool(dir, "repair --report '" + dir.file("d.db") + "' '" + dir.file("d.db") + "' '" +
                                       dir.file("i.db") + "' '" + dir.file("r.db") + "'");
