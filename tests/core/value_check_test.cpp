@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "tables/format/field_codec.h"
+#include "tables/format/header.h"
 #include "tables/format/value_check.h"
 #include "tests/support/table_fixture.h"
 
