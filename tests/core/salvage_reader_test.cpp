@@ -131,9 +131,22 @@ const SalvageCase kCases[] = {
      {1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, SalvageReason::kImpossibleValue, 1},
     {"JunkAfterTheLastBlock",
      [] { return FiveBlocks().bytes() + std::string(700, '\x5A'); },
-     Ids({1, 2, 3, 4, 5}), SalvageReason::kBadRecordCount, 1},
+     Ids({1, 2, 3, 4, 5}), SalvageReason::kNotInTable, 1},
     {"FewBytesAfterTheLastBlock", [] { return FiveBlocks().bytes() + "\x01\x02\x03"; },
-     Ids({1, 2, 3, 4, 5}), SalvageReason::kTrailingBytes, 1},
+     Ids({1, 2, 3, 4, 5}), SalvageReason::kNotInTable, 1},
+    {"FewBytesAfterALinkPastTheEnd", [] { return FiveBlocks().bytes().substr(0, kHeader + 4 * kBlock + 3); },
+     Ids({1, 2, 3, 4}), SalvageReason::kTrailingBytes, 1},
+    {"CutAtABlockBoundary", [] { return FiveBlocks().bytes().substr(0, kHeader + 3 * kBlock); },
+     Ids({1, 2, 3}), SalvageReason::kBlocksCutOff, 1},
+    {"CutAfterSwappedBlocks",
+     [] {
+       std::string f = FiveBlocks().bytes();
+       const std::string b3 = Block(f, 3), b5 = Block(f, 5);
+       PutBlock(f, 3, b5);  // the last block, at place 3, names place 4 before it
+       PutBlock(f, 5, b3);
+       return f.substr(0, kHeader + 3 * kBlock);
+     },
+     Ids({1, 2, 5}), SalvageReason::kBlocksCutOff, 1},
     {"CutInsideARecord",
      [] { return FiveBlocks().bytes().substr(0, kHeader + 4 * kBlock + 6 + 12 + 5); },
      {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}, SalvageReason::kCutByFileEnd, 2},
@@ -158,6 +171,50 @@ TEST(SalvagedRecordsSector, ZeroedSectorRejectsTheRecordsItTouches) {
   ASSERT_FALSE(read.report.entries.empty());
   EXPECT_EQ(read.report.entries[0].offset, kHeader + 6 + 42 * 12);
   EXPECT_EQ(read.report.entries[0].bytes.size(), 12u);
+}
+
+// A zeroed sector over a block's header and the start of a record longer
+// than the rest of the sector: the block is lost (its zero header would
+// claim one record, its first bytes zeros), not read as one damaged record.
+TEST(SalvagedRecordsSector, SectorOverABlockHeaderRejectsTheBlock) {
+  TableFixture t({{0x04, 4, "Id"}, {0x01, 255, "A"}, {0x01, 255, "B"}, {0x01, 255, "C"}});
+  t.blockKb = 2;  // two 769-byte records a block
+  const std::string text(255, 'x');
+  for (int b = 0; b < 4; ++b) {
+    testing::FixtureBlock block;
+    for (int id : {2 * b + 1, 2 * b + 2}) block.records.push_back(t.record({std::int64_t{id}, text, text, text}));
+    t.blocks.push_back(block);
+  }
+  testing::TableImage image = t.image();
+  image.zero(image.blockOffset(3), 512);
+  const Read read = ReadAll(image.bytes());
+  EXPECT_EQ(read.ids, (std::vector<int>{1, 2, 3, 4, 7, 8}));
+  EXPECT_EQ(read.report.count(SalvageReason::kZeroedBlock), 1u);
+}
+
+// A zeroed sector that begins in a block's last record and runs on over the
+// next block's header: the record it cut goes with that block, though no
+// whole record of the first block lies inside it.
+TEST(SalvagedRecordsSector, SectorOverABlockEndRejectsTheRecordItCuts) {
+  TableFixture t({{0x04, 4, "Id"}, {0x01, 146, "Name"}});
+  t.version = 3;  // a header of its exact size (191 bytes): blocks do not start on a sector
+  const std::string text(146, 'x');
+  for (int b = 0; b < 4; ++b) {
+    testing::FixtureBlock block;
+    for (int slot = 0; slot < 6; ++slot) block.records.push_back(t.record({std::int64_t{6 * b + slot + 1}, text}));
+    t.blocks.push_back(block);
+  }
+  testing::TableImage image = t.image();
+  // Block 2's last sector: the end of its sixth record (block bytes 756 to
+  // 906) and its unused bytes, then the start of block 3.
+  const std::size_t sector = (image.blockOffset(3) - 1) / 512 * 512;
+  ASSERT_GT(sector, image.blockOffset(2) + 756);
+  ASSERT_LT(sector, image.blockOffset(2) + 906);
+  image.zero(sector, 512);
+  const Read read = ReadAll(image.bytes());
+  EXPECT_EQ(read.ids, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 19, 20, 21, 22, 23, 24}));
+  EXPECT_EQ(read.report.count(SalvageReason::kZeroedSector), 1u);
+  EXPECT_EQ(read.report.count(SalvageReason::kZeroedBlock), 1u);
 }
 
 // An empty record on its own is data: tables hold them.
