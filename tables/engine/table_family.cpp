@@ -21,7 +21,6 @@ std::string Existing(const std::string& path, const std::string& ext) {
 
 TableFamily FindFamily(const std::string& path) {
   TableFamily family;
-  family.table = path;
   family.primaryIndex = Existing(path, fmt::kPrimaryIndexExtension);
   family.blobFile = FindBlobFile(path);
   for (const std::string& ext : fmt::SecondaryIndexExtensions()) {
