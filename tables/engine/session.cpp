@@ -2,7 +2,6 @@
 
 #include <mutex>
 
-#include "platform/files.h"
 #include "tables/engine/engine_error.h"
 #include "tables/engine/query.h"
 
@@ -12,12 +11,8 @@ namespace {
 
 struct Session {
   std::mutex mutex;
-  std::string tempDir;              // empty: not started
+  bool started = false;
   std::uint16_t failStartWith = 0;  // test seam
-
-  ~Session() {
-    if (!tempDir.empty()) platform::RemoveTree(tempDir);
-  }
 };
 
 Session& TheSession() {
@@ -27,24 +22,12 @@ Session& TheSession() {
 
 }  // namespace
 
-std::string EnsureEngineStarted() {
+void EnsureEngineStarted() {
   Session& s = TheSession();
   std::lock_guard<std::mutex> lock(s.mutex);
-  if (!s.tempDir.empty()) return s.tempDir;
+  if (s.started) return;
   if (s.failStartWith != 0) throw EngineStartError(s.failStartWith);
-  try {
-    s.tempDir = platform::MakeTempDirectory("goodsfix-engine-");
-  } catch (const platform::SystemError&) {
-    s.tempDir.clear();
-    throw EngineStartError(code::kTempFileError);
-  }
-  return s.tempDir;
-}
-
-std::string TemporaryDatabaseDir() {
-  Session& s = TheSession();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  return s.tempDir;
+  s.started = true;
 }
 
 void SetEngineStartFailureForTesting(std::uint16_t status) {
@@ -56,15 +39,13 @@ void SetEngineStartFailureForTesting(std::uint16_t status) {
 void ShutdownEngine() noexcept {
   Session& s = TheSession();
   std::lock_guard<std::mutex> lock(s.mutex);
-  if (s.tempDir.empty()) return;
-  platform::RemoveTree(s.tempDir);
-  s.tempDir.clear();
+  s.started = false;
 }
 
 bool EngineStarted() {
   Session& s = TheSession();
   std::lock_guard<std::mutex> lock(s.mutex);
-  return !s.tempDir.empty();
+  return s.started;
 }
 
 }  // namespace goodsfix::engine
