@@ -1,13 +1,16 @@
 // The repair of a 1,000,000-record table against `cp` of the damaged file
 // followed by `sync` of the copy, side by side in one run.
 //
-//   repair_bench [RECORDS] [ROUNDS] [full]
+//   repair_bench [RECORDS] [ROUNDS] [full] [--against OTHER_PXTOOL]
 //
 // Builds a table of RECORDS records (120 bytes each, 2 KB blocks) block by
 // block, damages its first 300 bytes, and times, ROUNDS times each and
 // alternately: the repair and `cp DAMAGED COPY && sync COPY`. The intact
-// table is an older, empty copy, or with "full" the undamaged table itself. Prints the medians, their ratio
-// and the peak resident memory before and after the repairs.
+// table is an older, empty copy, or with "full" the undamaged table itself.
+// Prints the medians, their ratio and the peak resident memory before and
+// after the repairs. With --against, both repairs run as `pxtool repair`:
+// this build's pxtool (beside repair_bench) and OTHER_PXTOOL (another
+// build, say of an older commit), alternately, and their ratio is printed.
 #ifdef _WIN32
 #include <cstdio>
 int main() {
@@ -102,6 +105,35 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+double TimeCommand(const std::string& command) {
+  const auto start = Clock::now();
+  if (std::system(command.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", command.c_str());
+  return Seconds(Clock::now() - start);
+}
+
+std::string Beside(const char* program, const std::string& name) {
+  const std::string self(program);
+  const std::size_t slash = self.find_last_of('/');
+  return slash == std::string::npos ? name : self.substr(0, slash + 1) + name;
+}
+
+// This build's pxtool against another's, alternately.
+int CompareBuilds(const char* program, const std::string& other, const std::string& damaged,
+                  const std::string& intact, const std::string& dir, int rounds) {
+  const std::string mine = Beside(program, "pxtool");
+  std::vector<double> mine_times, other_times;
+  for (int round = 0; round < rounds; ++round) {
+    mine_times.push_back(TimeCommand("'" + mine + "' repair '" + damaged + "' '" + intact + "' '" + dir +
+                                     "/Mine.db' >/dev/null"));
+    other_times.push_back(TimeCommand("'" + other + "' repair '" + damaged + "' '" + intact + "' '" + dir +
+                                      "/Other.db' >/dev/null"));
+  }
+  const double a = Median(mine_times), b = Median(other_times);
+  std::printf("this build  %.3f s (median of %d, %s)\nother build %.3f s (%s)\nratio       %.3f\n", a,
+              rounds, mine.c_str(), b, other.c_str(), a / b);
+  return 0;
+}
+
 long PeakKb() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -117,11 +149,20 @@ int main(int argc, char** argv) {
   const std::string damaged = dir + "/Goods.db", intact = dir + "/Intact.db";
   const std::string result = dir + "/GoodsRes.db", copy = dir + "/Copy.db";
   const bool full_intact = argc > 3 && std::string(argv[3]) == "full";
+  std::string other;
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::string(argv[i]) == "--against") other = argv[i + 1];
   WriteTable(damaged, records, true);
   if (full_intact) {
     WriteTable(intact, records, false);
   } else {
     std::ofstream(intact, std::ios::binary) << Header(0, 0);
+  }
+  if (!other.empty()) {
+    std::printf("records %u, intact table %s\n", records, full_intact ? "undamaged original" : "older empty copy");
+    const int status = CompareBuilds(argv[0], other, damaged, intact, dir, rounds);
+    goodsfix::platform::RemoveTree(dir);
+    return status;
   }
   const long peak_before = PeakKb();
   std::vector<double> repair_times, copy_times;

@@ -20,7 +20,8 @@ const char kUsage[] =
     "                                every record the engine reads, one per line\n"
     "  exec STATEMENT                run DELETE FROM \"T\" or INSERT INTO \"T\" SELECT * FROM \"S\"\n"
     "  test TABLE                    check that the table opens, as the window's Test button does\n"
-    "  repair DAMAGED INTACT RESULT  rebuild a table whose header is damaged\n"
+    "  repair [--report FILE] DAMAGED INTACT RESULT\n"
+    "                                rebuild a table whose header is damaged\n"
     "\n"
     "pxtool COMMAND --help shows the command's own options.\n";
 

@@ -22,16 +22,34 @@ bool HasBlobFields(const format::TableHeader& header) {
                      [](const format::Field& f) { return format::IsBlobType(f.type); });
 }
 
-// True when the block header fits the table: links within the file, not to
-// itself, and a record count the block can hold.
-bool BlockParses(Bytes block, std::uint64_t number, std::uint64_t blocks,
-                 const format::TableHeader& header) {
+// True when the block's record count fits the table. Its links are not
+// judged: a file cut short, blocks swapped or re-linked keep counts that fit
+// and the engine reads their records; another structure's blocks do not.
+bool BlockParses(Bytes block, const format::TableHeader& header) {
   const format::BlockHeader head = format::DecodeBlockHeader(block);
-  if (head.next > blocks || head.prev > blocks || head.next == number || head.prev == number) {
-    return false;
-  }
   const std::size_t capacity = format::BlockCapacity(header.blockSize(), header.recordSize);
   return format::RecordsInBlock(head.addDataSize, header.recordSize, capacity).has_value();
+}
+
+// Blocks of a smaller size that divides this one start where these do, and
+// their counts fit; the blocks of that size inside give them away: a count
+// that fits and a link naming a neighbour in the smaller size's numbering.
+bool HoldsSmallerBlock(Bytes block, std::uint64_t offset, const format::TableHeader& header,
+                       std::size_t smallKb) {
+  const std::size_t small = smallKb * 1024;
+  if (block.size() < small + format::kBlockHeaderSize) return false;
+  const format::BlockHeader head = format::DecodeBlockHeader(block.subspan(small));
+  const std::size_t capacity = format::BlockCapacity(small, header.recordSize);
+  if (!format::RecordsInBlock(head.addDataSize, header.recordSize, capacity)) return false;
+  const std::uint64_t number = (offset + small - header.headerSize) / small + 1;
+  return head.prev == number - 1 || head.next == number + 1;
+}
+
+// The most blocks that hold blocks of one smaller size.
+std::uint64_t MostHoldingSmaller(const std::vector<std::uint64_t>& bySize) {
+  std::uint64_t most = 0;
+  for (std::uint64_t n : bySize) most = std::max(most, n);
+  return most;
 }
 
 // Reads the blocks a run at a time through one buffer: a table of any size
@@ -44,16 +62,22 @@ void ScanBlocks(platform::File& file, std::uint64_t length, const format::TableH
   report.blocks = body / blockSize + (body % blockSize >= format::kBlockHeaderSize ? 1 : 0);
   const std::uint64_t run = std::max<std::uint64_t>(1, (std::uint64_t{1} << 20) / blockSize);
   std::vector<std::uint8_t> buffer(static_cast<std::size_t>(run * blockSize));
+  std::vector<std::uint64_t> holding(header.maxTableSize, 0);  // by smaller size in KB
   for (std::uint64_t first = 1; first <= report.blocks; first += run) {
     const std::uint64_t offset = header.headerSize + (first - 1) * blockSize;
     const std::size_t got = file.readAt(offset, buffer.data(), buffer.size());
     for (std::uint64_t i = 0; i < run && first + i <= report.blocks; ++i) {
       const auto at = static_cast<std::size_t>(i * blockSize);
       if (at + format::kBlockHeaderSize > got) break;
-      const Bytes block(buffer.data() + at, format::kBlockHeaderSize);
-      if (BlockParses(block, first + i, report.blocks, header)) ++report.blocksParsed;
+      const Bytes block(buffer.data() + at,
+                        std::min<std::size_t>(static_cast<std::size_t>(blockSize), got - at));
+      if (!BlockParses(block, header)) continue;
+      ++report.blocksParsed;
+      for (std::size_t kb = 1; kb < header.maxTableSize; ++kb)
+        if (header.maxTableSize % kb == 0 && HoldsSmallerBlock(block, offset + at, header, kb)) ++holding[kb];
     }
   }
+  report.blocksOfASmallerSize = MostHoldingSmaller(holding);
 }
 
 }  // namespace
@@ -70,7 +94,10 @@ GraftReport CheckGraft(const std::string& path) {
   report.hasBlobFields = HasBlobFields(verdict.header);
   ScanBlocks(file, length, verdict.header, report);
   // Enciphered blocks cannot be judged by their headers.
-  if (!verdict.encrypted && report.blocksParsed * 2 < report.blocks) throw Error(kStructureMismatch);
+  if (!verdict.encrypted &&
+      (report.blocksParsed * 2 < report.blocks || report.blocksOfASmallerSize * 2 > report.blocks)) {
+    throw Error(kStructureMismatch);
+  }
   report.tailFits = verdict.sound();
   report.tailProblem = verdict.problem;
   return report;

@@ -16,7 +16,10 @@ namespace goodsfix {
 
 struct GraftReport {
   std::uint64_t blocks = 0;        // data blocks in the file, a trailing partial one included
-  std::uint64_t blocksParsed = 0;  // blocks whose links and record count are valid
+  std::uint64_t blocksParsed = 0;  // blocks whose record count fits the table
+  // Of those, the most that hold blocks of one smaller size (blocks of
+  // another table, a whole factor smaller, that start where these do).
+  std::uint64_t blocksOfASmallerSize = 0;
   bool hasBlobFields = false;      // memo, binary, formatted, OLE or graphic fields
   // The header's tail (tables/format/header.h): the damaged header's rest
   // matches the grafted offsets; else tailProblem says what does not.
@@ -35,8 +38,10 @@ inline constexpr char kNotATableHeader[] =
 // Reads the working copy at path and checks it as described above. Throws
 // goodsfix::Error with kNotATableHeader when the header fails the engine's
 // fixed-part or field-list stage, and with kStructureMismatch when fewer
-// than half of the data blocks parse (unless the table is encrypted, when
-// block headers cannot be judged). Throws platform::SystemError when a read
+// than half of the data blocks parse, or more than half hold blocks of a
+// smaller size (unless the table is encrypted, when block headers cannot be
+// judged). Links are never judged: a file cut short or with blocks swapped
+// is read all the same. Throws platform::SystemError when a read
 // fails.
 GraftReport CheckGraft(const std::string& path);
 

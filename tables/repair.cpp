@@ -14,7 +14,8 @@
 //  8. Through the engine: empty the result, copy in every record it reads
 //     from the working copy, and open the result once.
 //  9. Delete the working copy.
-// 10. Flush the result to stable storage and return the completion message.
+// 10. Flush the result to stable storage and return the completion message
+//     (completion_message.h), with what the copy left out when it did.
 //
 // The damaged and intact files are only ever read. Steps 1 to 5 leave an
 // existing result untouched; from step 6 on an old result is gone.
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "tables/completion_message.h"
 #include "tables/engine/query.h"
 #include "tables/engine/table_family.h"
 #include "tables/error.h"
@@ -130,10 +132,13 @@ void RunStatement(const char* prefix, const std::function<void()>& statement) {
   }
 }
 
-// Returns how many blob values the engine could not read from the working
-// copy's blob file (missing or damaged): those reach the result blank.
-std::uint64_t Rebuild(const std::string& result, const std::string& working) {
+// Returns what the copy left out of the working copy, kept with doubt or
+// set aside, and the blob values it could not read (those reach the result
+// blank). Duplicate keys of the damaged table are set aside, not a reason
+// to stop.
+engine::SalvageReport Rebuild(const std::string& result, const std::string& working) {
   engine::Query query;
+  query.setSetAsideDuplicateKeys(true);
   RunStatement("ОШИБКА SQL: DELETE FROM: ", [&] {
     query.setSql("DELETE FROM \"" + result + "\"");
     query.execSql();
@@ -142,12 +147,12 @@ std::uint64_t Rebuild(const std::string& result, const std::string& working) {
     query.setSql("INSERT INTO \"" + result + "\" SELECT * FROM \"" + working + "\"");
     query.execSql();
   });
-  const std::uint64_t blobs_unreadable = query.blobsUnreadable();
+  engine::SalvageReport salvage = query.salvageReport();
   RunStatement("ОШИБКА SQL: SELECT * FROM: ", [&] {
     query.setSql("SELECT * FROM \"" + result + "\"");
     query.open();
   });
-  return blobs_unreadable;
+  return salvage;
 }
 
 // The user moves the result into place by hand right after the message, so
@@ -166,38 +171,10 @@ void FlushToDisk(const std::vector<std::string>& paths) {
   }
 }
 
-std::string CompletionMessage(const std::string& result, const std::string& result_blob,
-                              std::uint64_t blobs_unreadable) {
-  std::vector<std::string> lines = {
-      "Восстановление завершено! Создан файл:",
-      result,
-      "Поместите восстановленный",
-      "файл в рабочий каталог под именем Goods.db!",
-  };
-  if (!result_blob.empty()) {
-    lines.push_back("Файл " + result_blob + " переименуйте вместе с ним в Goods.MB!");
-  }
-  lines.push_back("Удалите из этого каталога старые файлы Goods.px и Goods.val");
-  lines.push_back("Они будут созданы автоматически при следующем запуске Тарвел");
-  if (blobs_unreadable > 0) {
-    // The records are there, but some memo or picture values are not:
-    // the user must know before throwing the damaged files away.
-    lines.push_back("ВНИМАНИЕ! Не удалось прочитать значений полей Memo/Graphic: " +
-                    std::to_string(blobs_unreadable) +
-                    " (файл .MB поврежденной таблицы отсутствует или поврежден).");
-  }
-  std::string text;
-  for (const std::string& line : lines) {
-    if (!text.empty()) text += "\r\n";
-    text += line;
-  }
-  return text;
-}
-
 }  // namespace
 
-std::string Repair(const std::string& damaged, const std::string& intact,
-                   const std::string& result) {
+RepairOutcome RepairTable(const std::string& damaged, const std::string& intact,
+                          const std::string& result) {
   const std::string working = WorkingPath(result);
   CheckNames(damaged, intact, result, working);
   for (const std::string& path : {damaged, intact, result}) RefuseQuoteInPath(path);
@@ -212,11 +189,18 @@ std::string Repair(const std::string& damaged, const std::string& intact,
   }
 
   PlaceIntactCopy(intact, result, result_blob);
-  const std::uint64_t blobs_unreadable = Rebuild(result, working);
+  RepairOutcome outcome;
+  outcome.salvage = Rebuild(result, working);
   remover.removeAll();
   if (!platform::FileExists(result_blob)) result_blob.clear();
   FlushToDisk({result, result_blob});
-  return CompletionMessage(result, result_blob, blobs_unreadable);
+  outcome.message = CompletionMessage(result, result_blob, outcome.salvage);
+  return outcome;
+}
+
+std::string Repair(const std::string& damaged, const std::string& intact,
+                   const std::string& result) {
+  return RepairTable(damaged, intact, result).message;
 }
 
 }  // namespace goodsfix

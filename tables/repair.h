@@ -3,7 +3,14 @@
 
 #include <string>
 
+#include "tables/engine/salvage_report.h"
+
 namespace goodsfix {
+
+struct RepairOutcome {
+  std::string message;            // the completion message
+  engine::SalvageReport salvage;  // what the copy left out, kept with doubt or set aside
+};
 
 // Builds at result a table with the structure of intact and every record the
 // engine can read from damaged, whose first 300 bytes are replaced by those
@@ -11,5 +18,8 @@ namespace goodsfix {
 // throws goodsfix::Error with the user's message on failure.
 std::string Repair(const std::string& damaged, const std::string& intact,
                    const std::string& result);
+// The same, with the salvage report of the copy.
+RepairOutcome RepairTable(const std::string& damaged, const std::string& intact,
+                          const std::string& result);
 
 }  // namespace goodsfix

@@ -1,14 +1,15 @@
 #!/bin/sh
 # Builds goodsfix into build/ and runs every test; then, where MinGW-w64 and
-# Wine are installed, builds the core and pxtool for Windows into build-win/
-# and runs their tests under Wine (tools/wine.sh; its prefix lives in
-# build-win/wineprefix).
+# Wine are installed, builds the shipped 32-bit Windows programs and their
+# tests into build-win/ and runs them under Wine (tools/wine.sh; its prefix
+# lives in build-win/wineprefix); last, builds the release files
+# (tools/package.sh) and checks them.
 set -eu
 cd "$(dirname "$0")/.."
 root="$(pwd)"
 wine="$root/tools/wine.sh"
 windows=yes
-if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null || [ ! -x /usr/lib/wine/wine64 ]; then
+if ! command -v i686-w64-mingw32-g++-posix >/dev/null || [ ! -x /usr/lib/wine/wine ]; then
   windows=no
 fi
 
@@ -21,8 +22,7 @@ if [ "$windows" = yes ]; then
   export WINEPREFIX="$root/build-win/wineprefix"
   mkdir -p build-win
   trap '"$wine" wineserver -k 2>/dev/null || true' EXIT
-  "$wine" wineboot --init >/dev/null 2>&1
-  "$wine" wineserver -w
+  "$wine" --prepare
   "$wine" wineserver -p
   "$wine" cmd /c exit
   # Without the Russian locale the code page 1251 tests would only skip.
@@ -35,7 +35,7 @@ export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j2
 
 if [ "$windows" = no ]; then
-  echo "test.sh: MinGW-w64 or Wine missing; the Windows build was not tested" >&2
+  echo "test.sh: MinGW-w64 (i686) or Wine (wine32) missing; the Windows build was not tested" >&2
   exit 0
 fi
 cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -47,3 +47,7 @@ if ! cmake --build build-win >build-win/build.log 2>&1; then
   exit 1
 fi
 ctest --test-dir build-win --output-on-failure -j2
+
+# The release files, built and tried as users get them.
+./tools/package.sh >build-win/package.log 2>&1 || { cat build-win/package.log >&2; exit 1; }
+./tools/check-release.sh build-win/drive_goodsfix.exe

@@ -1,10 +1,12 @@
 #!/bin/sh
 # Runs a program of the Windows build under Wine, headless and quiet:
 #   tools/wine.sh PROGRAM.exe [ARGS]     tools/wine.sh wineserver [ARGS]
+#   tools/wine.sh --prepare              (creates and sets up the prefix)
 # The Wine prefix is $WINEPREFIX, else build-win/wineprefix beside this
-# script's checkout (created on first use). Programs run in the Russian
-# locale, so Wine's ANSI code page is 1251 as on the users' machines; the
-# locale is compiled once into a folder beside the prefix.
+# script's checkout. Programs run in the Russian locale, so Wine's ANSI code
+# page is 1251 as on the users' machines; the locale is compiled once into a
+# folder beside the prefix. DISPLAY is dropped unless GOODSFIX_WINE_DISPLAY
+# names one (tools/screenshot.sh): windows then use Wine's null driver.
 set -eu
 WINE_DIR=/usr/lib/wine
 if [ -z "${WINEPREFIX:-}" ]; then
@@ -14,6 +16,10 @@ export WINEPREFIX
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
+if [ -n "${GOODSFIX_WINE_DISPLAY:-}" ]; then export DISPLAY="$GOODSFIX_WINE_DISPLAY"; fi
+# The 32-bit loader (wine32) starts 32- and 64-bit programs alike.
+loader="$WINE_DIR/wine"
+[ -x "$loader" ] || loader="$WINE_DIR/wine64"
 locale_dir="$(dirname "$WINEPREFIX")/locale"
 if [ ! -d "$locale_dir/ru_RU.UTF-8" ]; then
   # Built aside and moved into place, so programs started side by side never
@@ -26,6 +32,30 @@ fi
 if [ -d "$locale_dir/ru_RU.UTF-8" ]; then
   export LOCPATH="$locale_dir" LC_ALL=ru_RU.UTF-8
 fi
+if [ "${1:-}" = --prepare ]; then
+  # A prefix made before wine32 was installed cannot run 32-bit programs, and
+  # no update mends it: such a prefix (no mark) is made anew.
+  mark="$WINEPREFIX/.goodsfix-prefix-2"
+  if [ -f "$mark" ]; then exit 0; fi
+  "$WINE_DIR/wineserver" -k 2>/dev/null || true
+  rm -rf "$WINEPREFIX"
+  "$loader" wineboot --init >/dev/null 2>&1
+  "$WINE_DIR/wineserver" -w
+  # Debian's Wine never reads its own font folder: without these files
+  # "MS Sans Serif" silently becomes another font.
+  if [ -d /usr/share/wine/fonts ]; then
+    cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
+  fi
+  # X11 when there is a display, else Wine's null driver, so windows can be
+  # created headless.
+  "$loader" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d x11,null /f >/dev/null 2>&1
+  # Wine draws the window frames itself, with no window manager needed.
+  "$loader" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+  "$loader" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
+  "$WINE_DIR/wineserver" -w
+  touch "$mark"
+  exit 0
+fi
 if [ "${1:-}" = wineserver ]; then
   shift
   exec "$WINE_DIR/wineserver" "$@"
@@ -37,4 +67,4 @@ fi
 if [ "${1:-}" != wineboot ]; then
   "$WINE_DIR/wineserver" -p30 2>/dev/null || true
 fi
-exec "$WINE_DIR/wine64" "$@"
+exec "$loader" "$@"

@@ -2,11 +2,9 @@
 
 #include <QLibraryInfo>
 #include <QTranslator>
-#include <exception>
 
 #include "app/qt/app_title.h"
 #include "app/qt/message_boxes.h"
-#include "app/rules/messages.h"
 #include "app/qt/pictures.h"
 #include "app/qt/russian_dialog.h"
 
@@ -19,14 +17,9 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
-  try {
-    return QApplication::notify(receiver, event);
-  } catch (const std::exception& e) {
-    ShowErrorBox(e.what());
-  } catch (...) {
-    ShowErrorBox(std::string(kUnexpectedError));
-  }
-  return true;
+  bool handled = true;
+  RunGuarded([&] { handled = QApplication::notify(receiver, event); });
+  return handled;
 }
 
 void DrawInScreenPixels() {

@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
 
 #include "app/qt/app_title.h"
 #include "app/qt/frame_margins.h"
@@ -76,9 +77,11 @@ void Reactivate(const QPointer<QWidget>& window) {
 
 namespace {
 
-// Both boxes alike: the text in a label (after an icon, for the error box),
-// one plain "OK" centred under it, no wider than half the screen.
-std::unique_ptr<QDialog> MakeBox(const QString& message, bool stopIcon, const QRect& screen) {
+// Both boxes alike: the text in a label (after an icon, for the error box
+// and a warning), one plain "OK" centred under it, no wider than half the
+// screen.
+std::unique_ptr<QDialog> MakeBox(const QString& message, std::optional<QStyle::StandardPixmap> iconKind,
+                                 const QRect& screen) {
   auto dialog = std::make_unique<QDialog>(nullptr, BoxFlags());
   dialog->setWindowTitle(ApplicationTitle());
   dialog->setWindowModality(Qt::ApplicationModal);
@@ -87,11 +90,11 @@ std::unique_ptr<QDialog> MakeBox(const QString& message, bool stopIcon, const QR
   label->setTextFormat(Qt::PlainText);
   label->setText(Wrapped(label->fontMetrics(), WithUnixLineBreaks(message), screen.width() / 2));
   auto* text = new QHBoxLayout;
-  if (stopIcon) {
+  if (iconKind) {
     auto* icon = new QLabel(dialog.get());
     icon->setObjectName("Icon");
     const int side = dialog->style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
-    icon->setPixmap(dialog->style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(side));
+    icon->setPixmap(dialog->style()->standardIcon(*iconKind).pixmap(side));
     icon->setAlignment(Qt::AlignTop);
     text->addWidget(icon);
   }
@@ -114,23 +117,24 @@ std::unique_ptr<QDialog> MakeBox(const QString& message, bool stopIcon, const QR
 
 }  // namespace
 
-std::unique_ptr<QDialog> MakeInformationDialog(const QString& message) {
-  return MakeBox(message, false, PrimaryScreenRect());
+std::unique_ptr<QDialog> MakeInformationDialog(const QString& message, bool warning) {
+  return MakeBox(message, warning ? std::optional(QStyle::SP_MessageBoxWarning) : std::nullopt,
+                 PrimaryScreenRect());
 }
 
-void ShowMessage(const QString& text) {
+void ShowMessage(const QString& text, bool warning) {
   if (Hook()) {
-    Hook()({ShownBox::Kind::kInformation, ApplicationTitle(), text});
+    Hook()({ShownBox::Kind::kInformation, ApplicationTitle(), text, warning});
     return;
   }
   const QPointer<QWidget> active = QApplication::activeWindow();
-  MakeInformationDialog(text)->exec();
+  MakeInformationDialog(text, warning)->exec();
   Reactivate(active);
 }
 
 std::unique_ptr<QDialog> MakeErrorBox(const std::string& message, const QScreen* screen) {
   if (!screen) screen = QGuiApplication::primaryScreen();
-  return MakeBox(FromSystem(WithFullStop(message)), true,
+  return MakeBox(FromSystem(WithFullStop(message)), QStyle::SP_MessageBoxCritical,
                  screen ? screen->geometry() : PrimaryScreenRect());
 }
 
@@ -148,13 +152,7 @@ void ShowErrorBox(const std::string& message) {
 }
 
 void RunGuarded(const std::function<void()>& handler) {
-  try {
-    handler();
-  } catch (const std::exception& e) {
-    ShowErrorBox(e.what());
-  } catch (...) {
-    ShowErrorBox(std::string(kUnexpectedError));
-  }
+  app::RunGuarded(handler, [](const std::string& message) { ShowErrorBox(message); });
 }
 
 void SetMessageBoxHook(MessageBoxHook hook) { Hook() = std::move(hook); }

@@ -17,9 +17,10 @@ namespace goodsfix::app {
 
 // The information dialog: no icon, the text wrapped no wider than half the
 // primary screen (long paths after their separators), one centred "OK"; Enter, Escape, OK and the close box
-// dismiss it. Shown centred on the primary screen.
-std::unique_ptr<QDialog> MakeInformationDialog(const QString& text);
-void ShowMessage(const QString& text);
+// dismiss it. Shown centred on the primary screen. With warning set it
+// carries the warning icon: a report of work done that lost something.
+std::unique_ptr<QDialog> MakeInformationDialog(const QString& text, bool warning = false);
+void ShowMessage(const QString& text, bool warning = false);
 
 // The error box for an error's message (bytes in the system's code page):
 // the text with the full-stop rule applied, the stop icon, one "OK" like the
@@ -40,6 +41,7 @@ struct ShownBox {
   Kind kind;
   QString caption;
   QString text;  // as shown, after the full-stop rule for errors
+  bool warning = false;  // an information dialog with the warning icon
 };
 using MessageBoxHook = std::function<void(const ShownBox&)>;
 void SetMessageBoxHook(MessageBoxHook hook);

@@ -5,35 +5,13 @@
 #include <QImage>
 #include <QPainter>
 
+#include "app/rules/pictures.h"
+
 namespace goodsfix::app {
 
 namespace {
 
-// An open folder: a dark outline, a yellow back with its tab, and the lid
-// tilted forward. 'm' is the transparent magenta.
-const char* const kFolderRows[12] = {
-    "mmmmmmmmmmmmmm",
-    "mkkkkmmmmmmmmm",
-    "kyyyykmmmmmmmm",
-    "kyyyyykkkkkkkm",
-    "kyykkkkkkkkkkk",
-    "kykwwwwwwwwwwk",
-    "kkwwwwwwwwwwkm",
-    "kkwwwwwwwwwwkm",
-    "kwwwwwwwwwwkmm",
-    "kwwwwwwwwwwkmm",
-    "kkkkkkkkkkkmmm",
-    "mmmmmmmmmmmmmm",
-};
-
-QColor FolderColour(char c) {
-  switch (c) {
-    case 'k': return QColor(0, 0, 0);
-    case 'y': return QColor(255, 255, 0);
-    case 'w': return QColor(192, 192, 0);
-    default: return QColor(255, 0, 255);
-  }
-}
+QColor FolderColour(char c) { return QColor::fromRgb(FolderPixelRgb(c)); }
 
 }  // namespace
 
@@ -42,7 +20,7 @@ QPixmap FolderPicture() {
   for (int y = 0; y < 12; ++y)
     for (int x = 0; x < 14; ++x) image.setPixelColor(x, y, FolderColour(kFolderRows[y][x]));
   QPixmap picture = QPixmap::fromImage(image);
-  picture.setMask(picture.createMaskFromColor(QColor(255, 0, 255)));
+  picture.setMask(picture.createMaskFromColor(QColor::fromRgb(kTransparentRgb)));
   return picture;
 }
 

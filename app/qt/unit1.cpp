@@ -18,6 +18,7 @@
 #include "app/qt/screen_metrics.h"
 #include "app/qt/system_text.h"
 #include "app/qt/window_font.h"
+#include "tables/completion_message.h"
 #include "tables/repair.h"
 #include "tables/table_test.h"
 
@@ -157,7 +158,8 @@ void TForm1::Button1Click() {
   const std::string damaged = FilenameEdit1->operationFileName();
   const std::string intact = FilenameEdit4->operationFileName();
   const std::string result = FilenameEdit5->operationFileName();
-  ShowMessage(FromSystem(repair_(damaged, intact, result)));
+  const std::string done = repair_(damaged, intact, result);
+  ShowMessage(FromSystem(done), goodsfix::CompletionWarns(done));
 }
 
 void TForm1::Button2Click() { TestTable(FilenameEdit1->operationFileName()); }

@@ -8,7 +8,7 @@ namespace goodsfix::app {
 
 namespace {
 
-bool OnDriveC(const std::string& path) {
+[[maybe_unused]] bool OnDriveC(const std::string& path) {
   return path.size() >= 3 && (path[0] == 'c' || path[0] == 'C') && path[1] == ':' &&
          path[2] == '\\';
 }

@@ -2,6 +2,7 @@
 // of errors are bytes in the system's code page, like every error message.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -18,5 +19,10 @@ inline constexpr std::u8string_view kOkButton = u8"OK";
 // shownPath is the path as far as it can be shown, the characters the code
 // page lacks replaced by "?".
 std::string PathOutsideCodePageError(const std::string& shownPath, unsigned pageNumber);
+
+// Runs an event handler; the message of an error escaping it (or
+// kUnexpectedError) goes to showError, so the window stays usable.
+void RunGuarded(const std::function<void()>& handler,
+                const std::function<void(const std::string&)>& showError);
 
 }  // namespace goodsfix::app

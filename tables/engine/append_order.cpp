@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "tables/engine/append_cursor.h"
 #include "tables/engine/engine_error.h"
 #include "tables/engine/key_order.h"
 
@@ -13,70 +15,11 @@ namespace goodsfix::engine {
 namespace {
 
 namespace fmt = goodsfix::format;
-using Record = std::vector<std::uint8_t>;
-
-fmt::Bytes View(const Record& r) { return fmt::Bytes(r.data(), r.size()); }
-
-// A reader seen as its chain, then its orphans.
-class Cursor {
- public:
-  explicit Cursor(TableReader& reader) : reader_(reader) {}
-
-  bool nextChain(Record* out) {
-    fmt::Bytes view;
-    if (!nextChainView(&view)) return false;
-    out->assign(view.begin(), view.end());
-    return true;
-  }
-
-  // The same without a copy: view stays valid until the next call.
-  bool nextChainView(fmt::Bytes* out) {
-    if (!inChain_) return false;
-    RecordView view;
-    if (!reader_.next(&view)) {
-      inChain_ = false;
-      return false;
-    }
-    if (view.origin.source == RecordSource::kChain) {
-      *out = view.bytes;
-      return true;
-    }
-    inChain_ = false;
-    pending_ = true;
-    firstOrphan_.assign(view.bytes.begin(), view.bytes.end());
-    return false;
-  }
-
-  // REQUIRES: nextChain() has returned false.
-  bool nextOrphan(Record* out) {
-    if (pending_) {
-      pending_ = false;
-      *out = std::move(firstOrphan_);
-      return true;
-    }
-    RecordView view;
-    if (!reader_.next(&view)) return false;
-    out->assign(view.bytes.begin(), view.bytes.end());
-    return true;
-  }
-
-  void rewind() {
-    reader_.rewind();
-    inChain_ = true;
-    pending_ = false;
-  }
-
- private:
-  TableReader& reader_;
-  bool inChain_ = true;
-  bool pending_ = false;
-  Record firstOrphan_;
-};
 
 void AddUnkeyed(TableReader& own, TableReader& source, TableBuilder& builder,
                 AppendCounts* counts) {
-  Cursor mine(own);
-  for (Record r; mine.nextChain(&r);) builder.addOwn(View(r));
+  AppendCursor mine(own);
+  for (HeldRecord r; mine.nextChain(&r);) builder.addOwn(View(r));
   RecordView view;
   while (source.next(&view)) {
     builder.addFrom(view.bytes, source);
@@ -87,9 +30,10 @@ void AddUnkeyed(TableReader& own, TableReader& source, TableBuilder& builder,
 class KeyedAppend {
  public:
   KeyedAppend(const WriteTarget& target, TableReader& own, TableReader& source,
-              TableBuilder& builder, AppendCounts* counts)
+              TableBuilder& builder, const AppendOptions& options, AppendCounts* counts)
       : target_(target), key_(KeyLayoutOf(target.header)), source_(source),
-        mine_(own), theirs_(source), builder_(builder), counts_(counts) {}
+        mine_(own), theirs_(source), builder_(builder),
+        salvage_(options.setAsideDuplicateKeys), counts_(counts) {}
 
   void run() {
     if (!SameKeyOrder(target_.header, source_.header())) {
@@ -113,6 +57,10 @@ class KeyedAppend {
       mine_.rewind();
       theirs_.rewind();
       counts_->written = 0;
+      counts_->staleSkipped = 0;
+      counts_->setAside = SalvageReport();
+      for (const auto& [record, why] : dropped_) setAside(record, why);
+      mergedOnce_ = true;
       merge();
     } else {
       if (ownRecords_ > 0) throw EngineError(code::kNotSupported, {TableContext(target_.path)});
@@ -124,7 +72,7 @@ class KeyedAppend {
   // The source is not in the target's key order (unkeyed, keyed otherwise,
   // or collated otherwise): all its records are sorted by key, in memory up
   // to kMaxOrphanBytes, and merged like orphans, except that equal keys
-  // among them are key violations, not stale copies.
+  // among them are key violations (set aside in a repair), not stale copies.
   void sortEverything() {
     std::uint64_t bytes = 0;
     RecordView view;
@@ -133,21 +81,20 @@ class KeyedAppend {
       if (bytes > kMaxOrphanBytes) {
         throw EngineError(code::kNoMemory, {TableContext(source_.path())});
       }
-      orphans_.emplace_back(view.bytes.begin(), view.bytes.end());
+      orphans_.push_back({{view.bytes.begin(), view.bytes.end()}, RecordOffset(source_.header(), view.origin), true});
     }
     std::stable_sort(orphans_.begin(), orphans_.end(),
-                     [this](const Record& a, const Record& b) { return Compare(a, b) < 0; });
-    sortedRecords_ = true;
+                     [this](const HeldRecord& a, const HeldRecord& b) { return Compare(a, b) < 0; });
     merge();
   }
 
-  fmt::Bytes Key(const Record& r) const { return KeyOf(View(r), key_); }
-  int Compare(const Record& a, const Record& b) const { return CompareKeys(Key(a), Key(b)); }
+  fmt::Bytes Key(const HeldRecord& r) const { return KeyOf(View(r), key_); }
+  int Compare(const HeldRecord& a, const HeldRecord& b) const { return CompareKeys(Key(a), Key(b)); }
 
   // One pass: own chain, source chain and the sorted orphans by key.
   void merge() {
     hasE_ = mine_.nextChain(&e_);
-    hasC_ = theirs_.nextChain(&c_);
+    hasC_ = nextChain();
     if (!key_.bytewiseOrder && hasE_ && hasC_) {
       throw EngineError(code::kNotSupported, {TableContext(target_.path)});
     }
@@ -159,7 +106,7 @@ class KeyedAppend {
     }
     for (;;) {
       if (skipStaleOrphan()) continue;
-      const Record* s = nullptr;
+      const HeldRecord* s = nullptr;
       const bool fromOrphan = nextOrphan_ < orphans_.size() &&
                               (!hasC_ || Compare(orphans_[nextOrphan_], c_) < 0);
       if (fromOrphan) s = &orphans_[nextOrphan_];
@@ -169,27 +116,65 @@ class KeyedAppend {
         continue;
       }
       if (!s) break;
-      writeSource(View(*s));
       if (fromOrphan) {
+        writeSource(View(*s), s->offset);
         ++nextOrphan_;
       } else {
-        hasC_ = theirs_.nextChain(&c_);
+        if (!displace(View(c_), c_.offset)) writeSource(View(c_), c_.offset);
+        hasC_ = nextChain();
       }
     }
   }
 
-  // An orphan repeating the key of the next chain record, or of the source
-  // record written just before, is an old copy of that record.
-  bool skipStaleOrphan() {
-    if (sortedRecords_ || nextOrphan_ >= orphans_.size()) return false;
-    const Record& orphan = orphans_[nextOrphan_];
-    if ((hasC_ && Compare(orphan, c_) == 0) ||
-        (!lastKey_.empty() && lastFromSource_ && CompareKeys(Key(orphan), View(lastKey_)) == 0)) {
-      ++nextOrphan_;
-      ++counts_->staleSkipped;
-      return true;
+  // The next chain record, past those an earlier pass took out of the chain.
+  bool nextChain() {
+    for (;;) {
+      if (!theirs_.nextChain(&c_)) return false;
+      const std::uint64_t ordinal = theirs_.chainOrdinal() - 1;
+      if (!std::binary_search(displaced_.begin(), displaced_.end(), ordinal)) return true;
     }
-    return false;
+  }
+
+  // In a repair, a chain record below the key written last is out of place:
+  // on the first pass it is put aside, to be merged by key with the orphans.
+  bool displace(fmt::Bytes record, std::uint64_t offset) {
+    if (!salvage_ || mergedOnce_ || !key_.bytewiseOrder || lastKey_.empty() ||
+        CompareKeys(KeyOf(record, key_), fmt::Bytes(lastKey_.data(), lastKey_.size())) >= 0) {
+      return false;
+    }
+    orphanBytes_ += record.size();
+    if (orphanBytes_ > kMaxOrphanBytes) throw EngineError(code::kNoMemory, {TableContext(source_.path())});
+    displaced_.push_back(theirs_.chainOrdinal() - 1);
+    outOfPlace_.push_back({{record.begin(), record.end()}, offset, true});
+    return true;
+  }
+
+  // An orphan repeating the key of the next chain record, or of the source
+  // record written just before, is an old copy of that record; a record
+  // taken out of the chain repeating one is a duplicate.
+  bool skipStaleOrphan() {
+    if (nextOrphan_ >= orphans_.size()) return false;
+    const HeldRecord& orphan = orphans_[nextOrphan_];
+    if (orphan.displaced && !salvage_) return false;  // a key violation, met when written
+    const bool repeats = (hasC_ && Compare(orphan, c_) == 0) ||
+                         (!lastKey_.empty() && lastFromSource_ &&
+                          CompareKeys(Key(orphan), fmt::Bytes(lastKey_.data(), lastKey_.size())) == 0);
+    if (!repeats) return false;
+    setAside(orphan, orphan.displaced ? SalvageReason::kDuplicateKey : SalvageReason::kStaleCopy);
+    ++nextOrphan_;
+    return true;
+  }
+
+  void setAside(const HeldRecord& r, SalvageReason why) {
+    if (why == SalvageReason::kStaleCopy) ++counts_->staleSkipped;
+    SalvageEntry entry;
+    entry.reason = why;
+    entry.offset = r.offset;
+    entry.length = r.bytes.size();
+    entry.bytes = r.bytes;
+    entry.detail = why == SalvageReason::kStaleCopy ? "outside the chain, repeating the key of a chain record"
+                                                    : "repeats the key of a record copied before it";
+    counts_->setAside.add(std::move(entry));
   }
 
   void writeOwn() {
@@ -203,15 +188,22 @@ class KeyedAppend {
   // Nothing to merge with: the chain's records go straight from the reader.
   void streamChain() {
     if (!hasC_) return;
-    writeSource(View(c_));
-    for (fmt::Bytes view; theirs_.nextChainView(&view);) writeSource(view);
+    writeSource(View(c_), c_.offset);
+    fmt::Bytes view;
+    for (std::uint64_t offset = 0; theirs_.nextChainView(&view, &offset);)
+      if (!displace(view, offset)) writeSource(view, offset);
     hasC_ = false;
   }
 
-  void writeSource(fmt::Bytes record) {
+  void writeSource(fmt::Bytes record, std::uint64_t offset) {
     const fmt::Bytes key = KeyOf(record, key_);
-    if ((hasE_ && CompareKeys(Key(e_), key) == 0) ||
-        (!lastKey_.empty() && CompareKeys(View(lastKey_), key) == 0)) {
+    const bool repeatsOwn = hasE_ && CompareKeys(Key(e_), key) == 0;
+    const bool repeatsLast = !lastKey_.empty() && CompareKeys(fmt::Bytes(lastKey_.data(), lastKey_.size()), key) == 0;
+    if (!repeatsOwn && repeatsLast && lastFromSource_ && salvage_) {
+      setAside({{record.begin(), record.end()}, offset, true}, SalvageReason::kDuplicateKey);
+      return;
+    }
+    if (repeatsOwn || repeatsLast) {
       // The statement stops here; the target's own records all stay.
       for (; hasE_; hasE_ = mine_.nextChain(&e_)) builder_.addOwn(View(e_));
       throw KeyViolationStop{};
@@ -223,38 +215,47 @@ class KeyedAppend {
   }
 
   void collectOrphans() {
-    std::uint64_t bytes = 0;
-    for (Record r; theirs_.nextOrphan(&r);) {
-      bytes += r.size();
-      if (bytes > kMaxOrphanBytes) {
+    // Records taken out of the chain came first from the reader.
+    orphans_ = std::move(outOfPlace_);
+    outOfPlace_.clear();
+    for (HeldRecord r; theirs_.nextOrphan(&r);) {
+      orphanBytes_ += r.bytes.size();
+      if (orphanBytes_ > kMaxOrphanBytes) {
         throw EngineError(code::kNoMemory, {TableContext(source_.path())});
       }
       orphans_.push_back(std::move(r));
     }
     if (!key_.bytewiseOrder) return;
     std::stable_sort(orphans_.begin(), orphans_.end(),
-                     [this](const Record& a, const Record& b) { return Compare(a, b) < 0; });
-    // Of orphans with one key the first in the file is kept.
-    auto end = std::unique(orphans_.begin(), orphans_.end(),
-                           [this](const Record& a, const Record& b) { return Compare(a, b) == 0; });
-    counts_->staleSkipped += static_cast<std::uint64_t>(orphans_.end() - end);
-    orphans_.erase(end, orphans_.end());
+                     [this](const HeldRecord& a, const HeldRecord& b) { return Compare(a, b) < 0; });
+    // Of records with one key the first the reader gave is kept; the others
+    // are set aside once the pass that writes them runs.
+    std::vector<HeldRecord> kept;
+    for (HeldRecord& r : orphans_) {
+      if (!kept.empty() && Compare(kept.back(), r) == 0) {
+        const bool duplicate = r.displaced || kept.back().displaced;
+        dropped_.emplace_back(std::move(r), duplicate ? SalvageReason::kDuplicateKey : SalvageReason::kStaleCopy);
+        continue;
+      }
+      kept.push_back(std::move(r));
+    }
+    orphans_ = std::move(kept);
   }
 
   // Without a usable key order: the orphans follow the chain, except those
   // whose key a chain record (or an earlier orphan) already has.
   void appendOrphansAfterTheRest() {
     std::set<std::string> seen;
-    for (const Record& r : orphans_) seen.insert(std::string(Key(r).begin(), Key(r).end()));
+    for (const HeldRecord& r : orphans_) seen.insert(std::string(Key(r).begin(), Key(r).end()));
     std::set<std::string> taken;
     theirs_.rewind();
-    for (Record r; theirs_.nextChain(&r);) {
+    for (HeldRecord r; theirs_.nextChain(&r);) {
       std::string k(Key(r).begin(), Key(r).end());
       if (seen.count(k)) taken.insert(std::move(k));
     }
-    for (const Record& r : orphans_) {
+    for (const HeldRecord& r : orphans_) {
       if (!taken.insert(std::string(Key(r).begin(), Key(r).end())).second) {
-        ++counts_->staleSkipped;
+        setAside(r, SalvageReason::kStaleCopy);
         continue;
       }
       builder_.addFrom(View(r), source_);
@@ -265,32 +266,37 @@ class KeyedAppend {
   const WriteTarget& target_;
   KeyLayout key_;
   TableReader& source_;
-  Cursor mine_;
-  Cursor theirs_;
+  AppendCursor mine_;
+  AppendCursor theirs_;
   TableBuilder& builder_;
+  bool salvage_;
   AppendCounts* counts_;
-  std::vector<Record> orphans_;
-  // The merge's position: the next own record, the next chain record, the
-  // next orphan, and the key written last.
-  Record e_, c_;
+  std::vector<HeldRecord> orphans_;        // sorted by key once collected
+  std::vector<std::uint64_t> displaced_;   // chain ordinals taken out of the chain
+  std::vector<HeldRecord> outOfPlace_;     // their records, until the orphans are collected
+  std::vector<std::pair<HeldRecord, SalvageReason>> dropped_;  // orphans repeating an orphan
+  std::uint64_t orphanBytes_ = 0;         // held in memory
+  bool mergedOnce_ = false;
+  // The merge's position: the next own record (e_), the next chain record
+  // (c_), the next orphan, and the key written last.
+  HeldRecord e_, c_;
   bool hasE_ = false, hasC_ = false;
   std::size_t nextOrphan_ = 0;
-  Record lastKey_;
+  std::vector<std::uint8_t> lastKey_;
   bool lastFromSource_ = false;
-  bool sortedRecords_ = false;
   std::uint64_t ownRecords_ = 0;
 };
 
 }  // namespace
 
 void AddRecords(const WriteTarget& target, TableReader& source, TableBuilder& builder,
-                AppendCounts* counts) {
+                const AppendOptions& options, AppendCounts* counts) {
   TableReader own(target.path);
   if (!target.header.keyed() || KeyLayoutOf(target.header).size == 0) {
     AddUnkeyed(own, source, builder, counts);
     return;
   }
-  KeyedAppend(target, own, source, builder, counts).run();
+  KeyedAppend(target, own, source, builder, options, counts).run();
 }
 
 }  // namespace goodsfix::engine

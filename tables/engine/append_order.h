@@ -25,6 +25,15 @@
 //     violations. Without a byte order for the target's key, a source keyed
 //     alike keeps its own order (the best there is); any other is refused.
 //
+// A repair sets aside duplicate keys of the source instead (AppendOptions):
+// of source records with one key the first the reader gives is written, in
+// its place, and the later ones are set aside and counted with their bytes
+// in the salvage report; a key the target itself holds still stops the
+// statement. There, too, a chain record whose key is below the last one
+// written (a damaged record the reader could not reject, or a block out of
+// place) is taken out of the chain and merged by key like an orphan, so
+// that the target stays in key order.
+//
 // The orphans are only known once the reader has passed the chain; when
 // some turn up and must be merged, the records written so far are dropped
 // and the merge runs again with them (one extra pass, only for sources that
@@ -38,15 +47,23 @@
 
 #include "tables/engine/table_builder.h"
 #include "tables/engine/table_reader.h"
+#include "tables/engine/salvage_report.h"
 #include "tables/engine/write_target.h"
 
 namespace goodsfix::engine {
 
 inline constexpr std::uint64_t kMaxOrphanBytes = 256ull << 20;
 
+struct AppendOptions {
+  // The repair's INSERT: duplicate keys of the source are set aside.
+  bool setAsideDuplicateKeys = false;
+};
+
 struct AppendCounts {
   std::uint64_t written = 0;       // source records written
   std::uint64_t staleSkipped = 0;  // orphans that repeated a key
+  // The stale copies and duplicates set aside, with their bytes.
+  SalvageReport setAside;
 };
 
 // Thrown when a source record repeats a key already in the table: the
@@ -58,6 +75,6 @@ struct KeyViolationStop {};
 // KeyViolationStop (builder holds the prefix written so far), EngineError,
 // SystemError.
 void AddRecords(const WriteTarget& target, TableReader& source, TableBuilder& builder,
-                AppendCounts* counts);
+                const AppendOptions& options, AppendCounts* counts);
 
 }  // namespace goodsfix::engine

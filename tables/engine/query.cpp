@@ -1,6 +1,8 @@
 // The query object: statements through the engine's one session.
 #include "tables/engine/query.h"
 
+#include <utility>
+
 #include "tables/engine/engine_error.h"
 #include "tables/engine/session.h"
 #include "tables/engine/statement.h"
@@ -20,12 +22,12 @@ struct Query::Cursor {
 namespace {
 
 // Runs a statement that changes a table.
-AppendReport RunAction(const Statement& statement) {
+AppendReport RunAction(const Statement& statement, const AppendOptions& options) {
   if (statement.kind == Statement::Kind::kDelete) {
     EmptyTable(statement.target);
     return {};
   }
-  return AppendAll(statement.target, statement.source);
+  return AppendAll(statement.target, statement.source, options);
 }
 
 }  // namespace
@@ -41,9 +43,13 @@ void Query::setSql(const std::string& text) {
 void Query::runAction(const Statement& statement) {
   rowsAffected_ = 0;
   blobsUnreadable_ = 0;
-  const AppendReport report = RunAction(statement);
+  salvage_ = SalvageReport();
+  AppendOptions options;
+  options.setAsideDuplicateKeys = setAsideDuplicateKeys_;
+  AppendReport report = RunAction(statement, options);
   rowsAffected_ = report.recordsWritten;
   blobsUnreadable_ = report.blobsUnreadable;
+  salvage_ = std::move(report.salvage);
 }
 
 void Query::execSql() {

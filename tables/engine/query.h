@@ -15,6 +15,8 @@
 #include <memory>
 #include <string>
 
+#include "tables/engine/salvage_report.h"
+
 namespace goodsfix::engine {
 
 struct Statement;
@@ -45,6 +47,15 @@ class Query {
   // memo keeping the text of its leader). Zero after any other statement.
   std::uint64_t rowsAffected() const { return rowsAffected_; }
   std::uint64_t blobsUnreadable() const { return blobsUnreadable_; }
+  // What the last INSERT ... SELECT left out of the source, kept with
+  // doubt, or set aside, and why (salvage_report.h). Empty after any other
+  // statement.
+  const SalvageReport& salvageReport() const { return salvage_; }
+
+  // For a repair's INSERT ... SELECT: records of the source repeating the
+  // key of an earlier source record are set aside and counted, not a key
+  // violation (a key the target already holds still is). Off by default.
+  void setSetAsideDuplicateKeys(bool on) { setAsideDuplicateKeys_ = on; }
 
  private:
   struct Cursor;
@@ -52,6 +63,8 @@ class Query {
   std::string sql_;
   std::uint64_t rowsAffected_ = 0;
   std::uint64_t blobsUnreadable_ = 0;
+  SalvageReport salvage_;
+  bool setAsideDuplicateKeys_ = false;
   std::unique_ptr<Cursor> cursor_;
 };
 

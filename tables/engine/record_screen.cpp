@@ -25,7 +25,10 @@ bool ZeroedSectorAround(const BlockRecords& b, std::size_t slot, std::uint64_t* 
   // The part of the sector inside the block's bytes.
   const std::uint64_t from = std::max(sector, b.offset);
   const std::uint64_t to = std::min(sector + kSectorSize, b.offset + b.block.size());
-  if (!fmt::IsAllZero(b.block.subspan(from - b.offset, to - from))) return false;
+  // Both lie inside the block, so they fit a size_t on 32-bit systems too.
+  const auto offset = static_cast<std::size_t>(from - b.offset);
+  const auto length = static_cast<std::size_t>(to - from);
+  if (!fmt::IsAllZero(b.block.subspan(offset, length))) return false;
   *start = sector;
   return true;
 }

@@ -89,8 +89,10 @@ void TableReader::rewind() {
   stats_.physicalBlocks = static_cast<std::uint32_t>(physical);
   block_.assign(blockSize, 0);
   blockBytes_ = 0;
-  visited_.assign(physical + 1, false);
-  heads_.assign(physical + 1, fmt::BlockHeader());
+  // At most kMaxBlocks + 1 entries, so the count fits a size_t everywhere.
+  const std::size_t entries = static_cast<std::size_t>(physical) + 1;
+  visited_.assign(entries, false);
+  heads_.assign(entries, fmt::BlockHeader());
   phase_ = Phase::kChain;
   current_ = 0;
   chainPrev_ = 0;

@@ -75,7 +75,8 @@ std::vector<std::string> EmptyTable(const std::string& path) {
   });
 }
 
-AppendReport AppendAll(const std::string& targetPath, const std::string& sourcePath) {
+AppendReport AppendAll(const std::string& targetPath, const std::string& sourcePath,
+                       const AppendOptions& options) {
   const WriteTarget target = OpenWriteTarget(targetPath);
   // The source is closed before the new files replace the target: Windows
   // refuses to replace a file that is still open, which the source is when
@@ -89,14 +90,18 @@ AppendReport AppendAll(const std::string& targetPath, const std::string& sourceP
     TableBuilder builder(target);
     AppendCounts counts;
     try {
-      AddRecords(target, *source, builder, &counts);
+      AddRecords(target, *source, builder, options, &counts);
     } catch (const KeyViolationStop&) {
       violated = true;
     }
+    report.salvage = source->salvage();
     source.reset();
     report.recordsWritten = counts.written;
     report.staleCopiesSkipped = counts.staleSkipped;
     report.blobsUnreadable = builder.blobsUnreadable();
+    report.salvage.merge(counts.setAside);
+    report.salvage.recordsCopied = counts.written;
+    report.salvage.blobsUnreadable = builder.blobsUnreadable();
     report.notes = builder.commit();
     NoteLanguageDifference(target.header, sourceHeader, &report.notes);
     return 0;

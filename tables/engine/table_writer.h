@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "tables/engine/append_order.h"
+#include "tables/engine/salvage_report.h"
+
 namespace goodsfix::engine {
 
 struct AppendReport {
@@ -16,6 +19,9 @@ struct AppendReport {
   // What happened to the companion files (.PX rebuilt, .MB created,
   // secondary indexes removed), one line each.
   std::vector<std::string> notes;
+  // What the source's reader left out or doubted, what was set aside, the
+  // records copied and the blob values unreadable.
+  SalvageReport salvage;
 };
 
 // DELETE FROM "<path>": removes every record; the table file, its header
@@ -29,7 +35,9 @@ std::vector<std::string> EmptyTable(const std::string& path);
 // INSERT INTO "<target>" SELECT * FROM "<source>": appends every record the
 // engine reads from source to target. Throws EngineError; records written
 // before a key violation stay, any other failure leaves the target as it
-// was, and the target is a valid table at every moment.
-AppendReport AppendAll(const std::string& target, const std::string& source);
+// was, and the target is a valid table at every moment. options: the
+// repair's INSERT sets aside duplicate keys of the source (append_order.h).
+AppendReport AppendAll(const std::string& target, const std::string& source,
+                       const AppendOptions& options = {});
 
 }  // namespace goodsfix::engine

@@ -54,6 +54,36 @@ TEST(GraftCheckTest, AFewDamagedBlocksAreNoReasonToStop) {
   EXPECT_EQ(report.blocksParsed + 1, report.blocks);
 }
 
+// Links are not the structure: a file cut short, blocks swapped on the disk
+// or linked anew still read under the same header.
+TEST(GraftCheckTest, CutSwappedOrRelinkedBlocksAreTheSameStructure) {
+  TableShape shape;
+  shape.records = 400;  // five blocks of 2 KB
+  const std::string table = MakeTable(shape);
+  auto block = [&](int n) { return table.substr(0x800 + (n - 1) * 2048, 2048); };
+  std::string swapped = table;
+  swapped.replace(0x800 + 2048, 2048, block(3));
+  swapped.replace(0x800 + 2 * 2048, 2048, block(2));
+  std::string relinked = table;
+  relinked.replace(0x800 + 2 * 2048, 4, std::string("\x03\x00\x03\x00", 4));  // block 3 names itself
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"cut in the middle of block 3", table.substr(0, 0x800 + 2 * 2048 + 700)},
+      {"blocks 2 and 3 swapped", swapped},
+      {"block 3 linked to itself", relinked},
+  };
+  for (const auto& c : cases) {
+    const std::string error = ErrorOf(c.bytes);
+    EXPECT_EQ(error, "") << c.what;
+    if (error.empty()) {
+      const GraftReport report = CheckBytes(c.bytes);
+      EXPECT_EQ(report.blocksParsed, report.blocks) << c.what;
+    }
+  }
+}
+
 TEST(GraftCheckTest, DonorOfAnotherStructureIsRefused) {
   TableShape damaged_shape;
   damaged_shape.records = 2000;

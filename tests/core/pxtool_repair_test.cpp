@@ -73,6 +73,49 @@ TEST(PxtoolRepairTest, ErrorsGoToStderrWithTheErrorBoxFullStop) {
   EXPECT_FALSE(std::filesystem::exists(dir.file("Tmp_r.db")));
 }
 
+// A zeroed block: the summary after the usual lines, and the report with the
+// counts and the block's offset and bytes.
+TEST(PxtoolRepairTest, ReportListsWhatWasLeftOut) {
+  if (PxtoolPath().empty()) GTEST_SKIP() << "pxtool is not built beside the tests";
+  TempDir dir;
+  const std::string table = MakeTable({});  // 200 records: 85, 85 and 30 in 2 KB blocks
+  std::string damaged = table;
+  damaged.replace(0, 300, std::string(300, '\x5A'));
+  damaged.replace(0x800 + 2048, 2048, std::string(2048, '\0'));
+  WriteFileBytes(dir.file("d.db"), damaged);
+  WriteFileBytes(dir.file("i.db"), table);
+  const ToolRun run = Pxtool(dir, "repair --report '" + dir.file("r.json") + "' '" + dir.file("d.db") + "' '" +
+                                      dir.file("i.db") + "' '" + dir.file("r.db") + "'");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Тарвел\r\nВНИМАНИЕ! Поврежденная таблица восстановлена не полностью. "
+                         "Перенесено записей: 115. Не перенесено: поврежденных блоков — 1.\n"),
+            std::string::npos)
+      << run.out;
+  const std::string json = ReadFileBytes(dir.file("r.json"));
+  EXPECT_NE(json.find("\"records\": {\"read\": 115, \"copied\": 115, \"rejected\": 0, \"doubtful\": 0, "
+                      "\"setAside\": 0},\n  \"blocksRejected\": 1,\n"),
+            std::string::npos)
+      << json;
+  EXPECT_NE(json.find("{\"reason\": \"zeroed-block\", \"action\": \"rejected\", \"block\": 2, \"offset\": 4096, "
+                      "\"length\": 2048, \"records\": 0, \"detail\": \"header and first record all zero bytes\", "
+                      "\"bytes\": \"" + std::string(4096, '0') + "\"}"),
+            std::string::npos)
+      << json;
+}
+
+TEST(PxtoolRepairTest, ReportNeverOverwritesATableOfTheRepair) {
+  if (PxtoolPath().empty()) GTEST_SKIP() << "pxtool is not built beside the tests";
+  TempDir dir;
+  WriteFileBytes(dir.file("d.db"), MakeTable({}));
+  WriteFileBytes(dir.file("i.db"), MakeTable({}));
+  const std::string before = ReadFileBytes(dir.file("d.db"));
+  const ToolRun run = Pxtool(dir, "repair --report '" + dir.file("d.db") + "' '" + dir.file("d.db") + "' '" +
+                                      dir.file("i.db") + "' '" + dir.file("r.db") + "'");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(ReadFileBytes(dir.file("d.db")), before);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("r.db")));
+}
+
 }  // namespace
 }  // namespace goodsfix
 

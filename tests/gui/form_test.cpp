@@ -16,6 +16,7 @@
 #include "app/qt/app_title.h"
 #include "app/qt/message_boxes.h"
 #include "app/qt/unit1.h"
+#include "tables/completion_message.h"
 #include "tables/error.h"
 #include "tests/gui/gui_support.h"
 #include "tests/support/samples.h"
@@ -47,7 +48,7 @@ class FormTest : public ::testing::Test {
         [this](const std::string& damaged, const std::string& intact, const std::string& result) {
           repairs.push_back({damaged, intact, result});
           if (repairError) throw Error(*repairError);
-          return std::string("Готово");
+          return repairDone;
         });
   }
   void TearDown() override {
@@ -73,6 +74,7 @@ class FormTest : public ::testing::Test {
   std::vector<ShownBox> boxes;
   std::vector<Paths> repairs;
   std::unique_ptr<std::string> repairError;
+  std::string repairDone = "Готово";
 };
 
 TEST_F(FormTest, EnterOrSpaceRightAfterStartRepairsTheThreeShownPaths) {
@@ -90,6 +92,17 @@ TEST_F(FormTest, EnterOrSpaceRightAfterStartRepairsTheThreeShownPaths) {
   EXPECT_EQ(boxes[0].kind, ShownBox::Kind::kInformation);
   EXPECT_EQ(boxes[0].text, QString::fromUtf8("Готово"));
   EXPECT_EQ(boxes[0].caption, ApplicationTitle());
+}
+
+// A repair that lost something says so in its message: the box carries the
+// warning icon then.
+TEST_F(FormTest, RepairThatLostRecordsShowsTheWarningIcon) {
+  ASSERT_TRUE(ShowAndActivate(form.get()));
+  repairDone = std::string("Восстановление завершено!\r\n") + goodsfix::kLossMark + " Перенесено записей: 5.";
+  PressKey(Qt::Key_Return);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].kind, ShownBox::Kind::kInformation);
+  EXPECT_TRUE(boxes[0].warning);
 }
 
 struct TestButton {

@@ -34,6 +34,15 @@ TEST(InformationDialogTest, CaptionTextAndOneCentredOkWithoutIcon) {
   EXPECT_LE(std::abs(dialog->frameGeometry().center().y() - Screen().center().y()), 1);
 }
 
+TEST(InformationDialogTest, WarningCarriesTheWarningIcon) {
+  auto dialog = MakeInformationDialog(QString::fromUtf8("Не всё"), true);
+  dialog->show();
+  auto* icon = dialog->findChild<QLabel*>("Icon");
+  ASSERT_NE(icon, nullptr);
+  EXPECT_FALSE(icon->pixmap().isNull());
+  EXPECT_EQ(dialog->findChild<QLabel*>("Message")->text(), QString::fromUtf8("Не всё"));
+}
+
 TEST(InformationDialogTest, LongTextWrapsWithinHalfTheScreen) {
   QString text;
   for (int i = 0; i < 200; ++i) text += QString::fromUtf8("слово ");

@@ -1,0 +1,54 @@
+#include "app/win32/system_text.h"
+
+#include <windows.h>
+
+#include "app/rules/messages.h"
+#include "tables/error.h"
+
+namespace goodsfix::app {
+
+namespace {
+
+std::wstring Widen(UINT codePage, const char* bytes, int size) {
+  if (size == 0) return {};
+  const int length = MultiByteToWideChar(codePage, 0, bytes, size, nullptr, 0);
+  std::wstring text(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(codePage, 0, bytes, size, text.data(), length);
+  return text;
+}
+
+// flags and usedDefault: as WideCharToMultiByte takes them.
+std::string Narrow(const std::wstring& text, DWORD flags, BOOL* usedDefault) {
+  if (text.empty()) return {};
+  const int size = static_cast<int>(text.size());
+  const int length =
+      WideCharToMultiByte(CP_ACP, flags, text.data(), size, nullptr, 0, nullptr, usedDefault);
+  std::string bytes(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_ACP, flags, text.data(), size, bytes.data(), length, nullptr,
+                      usedDefault);
+  return bytes;
+}
+
+}  // namespace
+
+std::wstring FromAnsi(const std::string& bytes) {
+  return Widen(CP_ACP, bytes.data(), static_cast<int>(bytes.size()));
+}
+
+std::string ToAnsiPath(const std::wstring& path) {
+  // A system whose ANSI code page is UTF-8 holds every character.
+  if (GetACP() == CP_UTF8) return Narrow(path, 0, nullptr);
+  BOOL usedDefault = FALSE;
+  // No best fit: "ő" must not quietly become "o" and name another file.
+  std::string bytes = Narrow(path, WC_NO_BEST_FIT_CHARS, &usedDefault);
+  if (usedDefault || FromAnsi(bytes) != path)
+    throw Error(PathOutsideCodePageError(Narrow(path, 0, nullptr), GetACP()));
+  return bytes;
+}
+
+std::wstring FromUtf8(std::u8string_view text) {
+  return Widen(CP_UTF8, reinterpret_cast<const char*>(text.data()),
+               static_cast<int>(text.size()));
+}
+
+}  // namespace goodsfix::app

@@ -1,0 +1,87 @@
+// The completion message: its usual lines always, a summary of what was lost
+// only when something was.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "tables/completion_message.h"
+
+namespace goodsfix {
+namespace {
+
+using engine::SalvageEntry;
+using engine::SalvageReason;
+using engine::SalvageReport;
+
+const std::string kUsualLines =
+    "Восстановление завершено! Создан файл:\r\nGoodsRes.db\r\nПоместите восстановленный\r\n"
+    "файл в рабочий каталог под именем Goods.db!\r\n"
+    "Удалите из этого каталога старые файлы Goods.px и Goods.val\r\n"
+    "Они будут созданы автоматически при следующем запуске Тарвел";
+
+SalvageReport With(std::initializer_list<std::pair<SalvageReason, std::uint32_t>> entries,
+                   std::uint64_t copied = 100) {
+  SalvageReport report;
+  report.recordsCopied = copied;
+  for (const auto& [reason, records] : entries) {
+    SalvageEntry entry;
+    entry.reason = reason;
+    entry.records = records;
+    report.add(entry);
+  }
+  return report;
+}
+
+struct Case {
+  const char* name;
+  SalvageReport report;
+  std::string added;  // after the usual lines; empty: nothing
+};
+
+class CompletionMessageCases : public ::testing::TestWithParam<Case> {};
+
+TEST_P(CompletionMessageCases, AddsTheSummaryOnlyWhenSomethingWasLost) {
+  const std::string message = CompletionMessage("GoodsRes.db", "", GetParam().report);
+  EXPECT_EQ(message, kUsualLines + GetParam().added);
+  EXPECT_EQ(CompletionWarns(message), !GetParam().added.empty());
+}
+
+const Case kCases[] = {
+    {"NothingLost", With({}), ""},
+    {"DoubtfulOnlyIsNotALoss", With({{SalvageReason::kUnplacedBlock, 7}}), ""},
+    {"BlocksAndRecordsRejected",
+     With({{SalvageReason::kZeroedBlock, 0}, {SalvageReason::kZeroedSector, 1}, {SalvageReason::kImpossibleValue, 1}}),
+     "\r\nВНИМАНИЕ! Поврежденная таблица восстановлена не полностью. Перенесено записей: 100. "
+     "Не перенесено: поврежденных блоков — 1, поврежденных записей — 2."},
+    {"CutOffRecordsCountOneByOne", With({{SalvageReason::kCutByFileEnd, 9}}, 50),
+     "\r\nВНИМАНИЕ! Поврежденная таблица восстановлена не полностью. Перенесено записей: 50. "
+     "Не перенесено: поврежденных записей — 9."},
+    {"SetAsideWithDoubtful",
+     With({{SalvageReason::kDuplicateKey, 1}, {SalvageReason::kStaleCopy, 1}, {SalvageReason::kKeyOutOfOrder, 1}}),
+     "\r\nВНИМАНИЕ! Поврежденная таблица восстановлена не полностью. Перенесено записей: 100. "
+     "Не перенесено: повторов ключа — 1, устаревших копий записей — 1. "
+     "Перенесены, но могут быть неверны: записей — 1."},
+    {"BlobValuesOnly",
+     [] {
+       SalvageReport r = With({});
+       r.blobsUnreadable = 3;
+       return r;
+     }(),
+     "\r\nВНИМАНИЕ! Не удалось прочитать значений полей Memo/Graphic: 3 "
+     "(файл .MB поврежденной таблицы отсутствует или поврежден)."},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, CompletionMessageCases, ::testing::ValuesIn(kCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST(CompletionMessageTest, BlobFileLineStaysInItsPlace) {
+  const std::string message = CompletionMessage("R.db", "R.MB", With({{SalvageReason::kZeroedBlock, 0}}));
+  EXPECT_NE(message.find("Goods.db!\r\nФайл R.MB переименуйте вместе с ним в Goods.MB!\r\nУдалите"),
+            std::string::npos)
+      << message;
+  EXPECT_TRUE(CompletionWarns(message));
+}
+
+}  // namespace
+}  // namespace goodsfix

@@ -1,0 +1,41 @@
+// Driving the real Win32 window inside the test process: messages go
+// through the application's own loop step, so the window's keyboard
+// handling is exercised; boxes are answered from a helper thread.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "tests/win32/box_reader.h"
+
+namespace goodsfix::testing {
+
+void SetTestDesktop(HDESK desktop);
+
+// Handles every message waiting for this thread, as the message loop does.
+void Pump();
+// A key pressed and released on the focused control (shift held or not).
+void PressKey(UINT key, bool shift = false);
+// Characters typed into the focused control.
+void Type(const std::wstring& text);
+
+// Runs action (which opens a box and waits for it) while a helper thread
+// answers the first box and returns what it showed.
+ShownBox WithBoxAnswered(const std::function<void()>& action);
+
+// Runs action (which opens the open-file dialog) while a helper thread types
+// path into the dialog's file-name field and confirms it. Returns whether a
+// dialog was found.
+bool WithFileChosen(const std::function<void()>& action, const std::wstring& path);
+
+// The colours a control draws itself with: whether any pixel is (r, g, b).
+bool DrawsColour(HWND control, COLORREF colour);
+
+std::wstring WindowText(HWND window);
+// The rectangle of a child window in its parent's client pixels.
+RECT ClientRectIn(HWND child, HWND parent);
+
+}  // namespace goodsfix::testing

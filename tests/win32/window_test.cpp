@@ -1,0 +1,321 @@
+// The real Win32 window, built in this process and driven through its own
+// message handling: layout and fonts, keyboard, the value rule through
+// typing, the blinker, the "Тест" buttons and the repair with their boxes
+// read back, and the remembered settings.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "app/rules/layout.h"
+#include "app/rules/placement.h"
+#include "app/win32/application.h"
+#include "app/win32/system_text.h"
+#include "app/win32/unit1.h"
+#include "tests/core/table_records.h"
+#include "tests/support/samples.h"
+#include "tests/support/temp_dir.h"
+#include "tests/win32/window_support.h"
+
+namespace goodsfix::app {
+namespace {
+
+using goodsfix::testing::ClientRectIn;
+using goodsfix::testing::Pump;
+using goodsfix::testing::PressKey;
+using goodsfix::testing::ShownBox;
+using goodsfix::testing::TempDir;
+using goodsfix::testing::Type;
+using goodsfix::testing::WindowText;
+using goodsfix::testing::WithBoxAnswered;
+
+std::wstring W(std::u8string_view text) { return FromUtf8(text); }
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override { BlinkCount = 0; }
+
+  TForm1& open(const std::string& iniFile = "") {
+    ini_ = iniFile.empty() ? dir_.file("window.INI") : iniFile;
+    form_ = std::make_unique<TForm1>(*Application::current(), ini_);
+    Application::current()->setMainWindow(form_->handle());
+    form_->Show();
+    Pump();
+    return *form_;
+  }
+
+  void close() {
+    PostMessageW(form_->handle(), WM_CLOSE, 0, 0);
+    Pump();
+    form_.reset();
+  }
+
+  void TearDown() override {
+    if (form_) close();
+    Application::current()->setMainWindow(nullptr);
+  }
+
+  TempDir dir_;
+  std::string ini_;
+  std::unique_ptr<TForm1> form_;
+};
+
+TEST_F(WindowTest, ControlsFontsAndFrameAreTheLayouts) {
+  TForm1& form = open();
+  RECT client{};
+  GetClientRect(form.handle(), &client);
+  EXPECT_EQ(client.right, kClientWidth);
+  EXPECT_EQ(client.bottom, kClientHeight);
+  EXPECT_EQ(WindowText(form.handle()), W(kCaption));
+  for (const LayoutControl& c : Layout()) {
+    HWND control = form.control(c.name);
+    ASSERT_NE(control, nullptr) << c.name;
+    const RECT r = ClientRectIn(control, form.handle());
+    EXPECT_EQ(r.left, c.left) << c.name;
+    EXPECT_EQ(r.top, c.top) << c.name;
+    EXPECT_EQ(r.right - r.left, c.width) << c.name;
+    EXPECT_EQ(r.bottom - r.top, c.height) << c.name;
+    EXPECT_EQ(WindowText(control), W(c.text)) << c.name;
+    // The font: MS Sans Serif with Cyrillic glyphs, every text whole.
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+    HDC dc = GetDC(control);
+    HGDIOBJ old = SelectObject(dc, font);
+    wchar_t face[64] = {};
+    GetTextFaceW(dc, 64, face);
+    EXPECT_STREQ(face, L"MS Sans Serif") << c.name;
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    if (c.font == FontKind::kWindow) {
+      EXPECT_EQ(metrics.tmHeight, 16) << c.name;
+    }
+    EXPECT_EQ(metrics.tmWeight >= FW_BOLD, IsBold(c.font)) << c.name;
+    const std::wstring text = W(c.text);
+    WORD glyphs[128] = {};
+    GetGlyphIndicesW(dc, text.c_str(), static_cast<int>(text.size()), glyphs,
+                     GGI_MARK_NONEXISTING_GLYPHS);
+    for (std::size_t i = 0; i < text.size(); ++i) EXPECT_NE(glyphs[i], 0xFFFF) << c.name << i;
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    if (c.kind == ControlKind::kLabel) {
+      EXPECT_LE(extent.cx, c.width) << c.name;
+    }
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+  }
+  // A fixed dialog frame: caption and close box, no minimise or maximise.
+  const LONG style = GetWindowLongW(form.handle(), GWL_STYLE);
+  EXPECT_FALSE(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME));
+  EXPECT_TRUE(GetWindowLongW(form.handle(), GWL_EXSTYLE) & WS_EX_DLGMODALFRAME);
+  HMENU menu = GetSystemMenu(form.handle(), FALSE);
+  for (UINT gone : {SC_RESTORE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE})
+    EXPECT_EQ(GetMenuState(menu, gone, MF_BYCOMMAND), UINT(-1)) << gone;
+  EXPECT_NE(GetMenuState(menu, SC_MOVE, MF_BYCOMMAND), UINT(-1));
+  EXPECT_NE(GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND), UINT(-1));
+  // Owned by the application's window: no taskbar button of its own.
+  EXPECT_EQ(GetWindow(form.handle(), GW_OWNER), Application::current()->handle());
+}
+
+TEST_F(WindowTest, FirstShowCentresTheWindowOnTheScreen) {
+  TForm1& form = open();
+  RECT frame{};
+  GetWindowRect(form.handle(), &frame);
+  EXPECT_EQ(frame.left, CentredOrigin(GetSystemMetrics(SM_CXSCREEN), frame.right - frame.left));
+  EXPECT_EQ(frame.top, CentredOrigin(GetSystemMetrics(SM_CYSCREEN), frame.bottom - frame.top));
+  EXPECT_TRUE(IsWindowVisible(form.handle()));
+}
+
+TEST_F(WindowTest, TabAndShiftTabCycleThroughTheStatedOrder) {
+  TForm1& form = open();
+  EXPECT_EQ(GetFocus(), form.control("Button1"));
+  for (std::size_t i = 1; i <= kTabOrder.size(); ++i) {
+    PressKey(VK_TAB);
+    EXPECT_EQ(GetFocus(), form.control(kTabOrder[i % kTabOrder.size()])) << i;
+  }
+  PressKey(VK_TAB, true);
+  EXPECT_EQ(GetFocus(), form.control("Button4"));
+  // Entering a field by keyboard selects its whole text.
+  PressKey(VK_TAB);
+  PressKey(VK_TAB);
+  ASSERT_EQ(GetFocus(), form.control("FilenameEdit1"));
+  DWORD start = 1, end = 0;
+  SendMessageW(GetFocus(), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+               reinterpret_cast<LPARAM>(&end));
+  EXPECT_EQ(start, 0u);
+  EXPECT_EQ(end, static_cast<DWORD>(GetWindowTextLengthW(GetFocus())));
+}
+
+TEST_F(WindowTest, EnterRightAfterStartRepairsTheThreeShownPathsAndFieldsIgnoreEnterAndEscape) {
+  TForm1& form = open();
+  std::vector<std::string> calls;
+  form.repair = [&calls](const std::string& d, const std::string& i, const std::string& r) {
+    calls.push_back(d + "|" + i + "|" + r);
+    return std::string("OK!");
+  };
+  const ShownBox box = WithBoxAnswered([] { PressKey(VK_RETURN); });
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0],
+            "c:\\KVOR\\DB\\TradeDB\\Goods.db|c:\\KVOR\\DB\\TradeDB\\Office\\Goods.db|"
+            "c:\\KVOR\\DB\\TradeDB\\GoodsRes.db");
+  EXPECT_EQ(box.text, L"OK!");
+  EXPECT_EQ(box.caption, Application::current()->title());
+  EXPECT_FALSE(box.stopIcon);
+  SetFocus(form.control("FilenameEdit4"));
+  const std::wstring before = WindowText(GetFocus());
+  for (UINT key : {VK_RETURN, VK_ESCAPE}) PressKey(key);
+  SetFocus(form.control("Button2"));
+  PressKey(VK_ESCAPE);
+  Pump();
+  EXPECT_EQ(calls.size(), 1u);
+  EXPECT_EQ(WindowText(form.control("FilenameEdit4")), before);
+  EXPECT_TRUE(IsWindowVisible(form.handle()));
+}
+
+TEST_F(WindowTest, TypedTextGoesThroughTheValueRule) {
+  TForm1& form = open();
+  SetFocus(form.control("FilenameEdit5"));
+  SendMessageW(GetFocus(), EM_SETSEL, 0, -1);
+  Type(L"C:\\My Data\\GoodsRes.db");
+  EXPECT_EQ(form.FilenameEdit5().fileName(), "C:\\My");
+  SendMessageW(GetFocus(), EM_SETSEL, 0, -1);
+  Type(L"\"C:\\My Data\\GoodsRes.db\"");
+  EXPECT_EQ(form.FilenameEdit5().fileName(), "C:\\My Data\\GoodsRes.db");
+  SendMessageW(GetFocus(), EM_SETSEL, 0, -1);
+  Type(L"C:\\a\"b c\"d.db");
+  EXPECT_EQ(form.FilenameEdit5().fileName(), "C:\\ab cd.db");
+}
+
+TEST_F(WindowTest, BrowsingPutsTheChosenPathInQuotesWhenItHoldsABlank) {
+  TForm1& form = open();
+  const std::string folder = dir_.file("My Data");
+  CreateDirectoryW(FromAnsi(folder).c_str(), nullptr);
+  const std::string chosen = folder + "\\GoodsRes.db";
+  TFilenameEdit& field = form.FilenameEdit5();
+  ASSERT_TRUE(goodsfix::testing::WithFileChosen(
+      [&field] { SendMessageW(field.button(), BM_CLICK, 0, 0); }, FromAnsi(chosen)));
+  EXPECT_EQ(WindowText(field.handle()), L"\"" + FromAnsi(chosen) + L"\"");
+  EXPECT_EQ(field.fileName(), chosen);
+  EXPECT_EQ(GetFocus(), field.handle());
+}
+
+TEST_F(WindowTest, APathTheAnsiCodePageCannotHoldIsRefusedNotChanged) {
+  TForm1& form = open();
+  SetWindowTextW(form.control("FilenameEdit1"), L"C:\\\u03A9mega\\Goods.db");
+  const ShownBox box = WithBoxAnswered([&form] {
+    SendMessageW(form.control("Button2"), BM_CLICK, 0, 0);
+  });
+  EXPECT_TRUE(box.stopIcon);
+  EXPECT_NE(box.text.find(W(u8"кодовой странице")), std::wstring::npos) << box.text.size();
+  EXPECT_NE(box.text.find(L"C:\\?mega\\Goods.db"), std::wstring::npos);
+  // Closing saves the paths, which would refuse it again.
+  SetWindowTextW(form.control("FilenameEdit1"), L"C:\\mega\\Goods.db");
+}
+
+TEST_F(WindowTest, WarningLinesBlinkForTenTicksThenStayRed) {
+  TForm1& form = open();
+  const COLORREF red = RGB(255, 0, 0), white = RGB(255, 255, 255);
+  EXPECT_TRUE(goodsfix::testing::DrawsColour(form.control("Label4"), red));
+  std::wstring seen;
+  for (int tick = 1; tick <= 10; ++tick) {
+    SendMessageW(form.handle(), WM_TIMER, 1, 0);
+    const COLORREF colour = form.warningColour();
+    seen += colour == red ? L'R' : L'W';
+    for (const char* label : {"Label4", "Label5"}) {
+      EXPECT_TRUE(goodsfix::testing::DrawsColour(form.control(label), colour)) << tick;
+      EXPECT_FALSE(goodsfix::testing::DrawsColour(form.control(label), colour == red ? white : red))
+          << tick;
+    }
+  }
+  EXPECT_EQ(seen, L"WRWRWRWRWR");
+  EXPECT_FALSE(form.timerRunning());
+  EXPECT_EQ(BlinkCount, 10);
+}
+
+TEST_F(WindowTest, TestButtonsReportASoundTableAndAMissingOne) {
+  GOODSFIX_REQUIRE_SAMPLES();
+  TForm1& form = open();
+  const std::string table =
+      dir_.copy(goodsfix::testing::SamplesDir() + "/delphi-db-samples/country.db", "My Goods.db");
+  form.FilenameEdit4().setFileName(table);
+  ShownBox box = WithBoxAnswered([&form] { SendMessageW(form.control("Button3"), BM_CLICK, 0, 0); });
+  EXPECT_EQ(box.text, W(u8"Таблица открывается нормально!"));
+  EXPECT_FALSE(box.stopIcon);
+  const std::string missing = dir_.file("none.db");
+  form.FilenameEdit5().setFileName(missing);
+  box = WithBoxAnswered([&form] { SendMessageW(form.control("Button4"), BM_CLICK, 0, 0); });
+  EXPECT_EQ(box.text, W(u8"ОШИБКА! Файл не существует: ") + FromAnsi(missing) + L".");
+  EXPECT_TRUE(box.stopIcon);
+  EXPECT_EQ(box.caption, Application::current()->title());
+  EXPECT_TRUE(IsWindowEnabled(form.handle())) << "enabled again after the box";
+}
+
+TEST_F(WindowTest, RepairThroughTheWindowCopiesEveryRecord) {
+  GOODSFIX_REQUIRE_SAMPLES();
+  TForm1& form = open();
+  const std::string intact =
+      dir_.copy(goodsfix::testing::SamplesDir() + "/delphi-db-samples/country.db", "intact.db");
+  std::string bytes = goodsfix::testing::ReadFileBytes(intact);
+  std::fill(bytes.begin(), bytes.begin() + 300, '\0');
+  const std::string damaged = dir_.file("Goods.db");
+  goodsfix::testing::WriteFileBytes(damaged, bytes);
+  const std::string result = dir_.file("GoodsRes.db");
+  form.FilenameEdit1().setFileName(damaged);
+  form.FilenameEdit4().setFileName(intact);
+  form.FilenameEdit5().setFileName(result);
+  const ShownBox box = WithBoxAnswered([&form] { SendMessageW(form.control("Button1"), BM_CLICK, 0, 0); });
+  EXPECT_EQ(box.text.rfind(W(u8"Восстановление завершено! Создан файл:"), 0), 0u) << box.text.size();
+  EXPECT_NE(box.text.find(FromAnsi(result)), std::wstring::npos);
+  EXPECT_EQ(goodsfix::testing::ReadRecords(result), goodsfix::testing::ReadRecords(intact));
+}
+
+std::vector<std::string> KeysOf(const std::string& iniPath) {
+  std::ifstream in(iniPath, std::ios::binary);
+  std::vector<std::string> keys;
+  for (std::string line; std::getline(in, line);)
+    if (const auto eq = line.find('='); eq != std::string::npos) keys.push_back(line.substr(0, eq));
+  return keys;
+}
+
+TEST_F(WindowTest, SettingsAreWrittenToTheWindowsDirectoryAndRestored) {
+  const std::string ini = "goodsfix_window_test.INI";
+  wchar_t windows[MAX_PATH] = {};
+  GetWindowsDirectoryW(windows, MAX_PATH);
+  const std::wstring file = std::wstring(windows) + L"\\" + FromAnsi(ini);
+  DeleteFileW(file.c_str());
+  TForm1& form = open(ini);
+  form.FilenameEdit1().setFileName("C:\\data one\\Goods.db");
+  SetWindowPos(form.handle(), nullptr, 10, 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  close();
+  const std::string path = ToAnsiPath(file);
+  const std::vector<std::string> keys = KeysOf(path);
+  ASSERT_EQ(keys.size(), 12u);
+  EXPECT_EQ(keys[0], "FormVersion");
+  EXPECT_EQ(keys[11], "FilenameEdit5_FileName");
+  TForm1& again = open(ini);
+  EXPECT_EQ(again.FilenameEdit1().fileName(), "C:\\data one\\Goods.db");
+  RECT frame{};
+  GetWindowRect(again.handle(), &frame);
+  EXPECT_EQ(frame.left, 10);
+  EXPECT_EQ(frame.top, 20);
+  close();
+  DeleteFileW(file.c_str());
+}
+
+TEST_F(WindowTest, AnotherPixelsPerInchCentresAgainButKeepsThePaths) {
+  const std::string ini = dir_.file("dpi.INI");
+  HDC dc = GetDC(nullptr);
+  const int ppi = GetDeviceCaps(dc, LOGPIXELSY);
+  ReleaseDC(nullptr, dc);
+  std::ofstream(ini, std::ios::binary)
+      << "[TForm1]\r\nFormVersion=0\r\nPixelsPerInch=" << ppi + 24
+      << "\r\nNormPos=10,20,500,400\r\nFilenameEdit4_FileName=C:\\kept\\Goods.db\r\n";
+  TForm1& form = open(ini);
+  RECT frame{};
+  GetWindowRect(form.handle(), &frame);
+  EXPECT_EQ(frame.left, CentredOrigin(GetSystemMetrics(SM_CXSCREEN), frame.right - frame.left));
+  EXPECT_EQ(frame.top, CentredOrigin(GetSystemMetrics(SM_CYSCREEN), frame.bottom - frame.top));
+  EXPECT_EQ(form.FilenameEdit4().fileName(), "C:\\kept\\Goods.db");
+}
+
+}  // namespace
+}  // namespace goodsfix::app
