@@ -13,7 +13,7 @@
 #include "tables/engine/table_reader.h"
 #include "tables/format/data_block.h"
 #include "tables/format/field_codec.h"
-#include "tests/core/tiny_table.h"
+#include "tests/support/table_fixture.h"
 
 #ifdef GOODSFIX_HAVE_PXLIB
 extern "C" {
@@ -27,43 +27,20 @@ using namespace goodsfix;
 using Clock = std::chrono::steady_clock;
 
 // Id I, Name A20, Price N, Day D: 36-byte records in 2 KB blocks.
-testing::TinyTable Shape() {
-  testing::TinyTable t({{0x04, 4, "Id"}, {0x01, 20, "Name"}, {0x06, 8, "Price"}, {0x02, 4, "Day"}});
+testing::TableFixture Shape() {
+  testing::TableFixture t({{0x04, 4, "Id"}, {0x01, 20, "Name"}, {0x06, 8, "Price"}, {0x02, 4, "Day"}});
   t.blockKb = 2;
   return t;
 }
 
 void WriteTable(const std::string& path, std::uint32_t records) {
-  testing::TinyTable t = Shape();
-  const std::size_t recordSize = t.recordSize();
-  const std::size_t perBlock = format::BlockCapacity(2048, recordSize);
-  const auto blocks = static_cast<std::uint16_t>((records + perBlock - 1) / perBlock);
-  t.numRecords = records;
-  t.fileBlocks = blocks;
-  t.lastBlock = blocks;
-  t.firstBlock = blocks ? 1 : 0;
-  std::string header = t.header();
-  testing::TinyTable::Put16(header, 0x0A, blocks);
-  auto file = platform::File::Open(path, platform::OpenMode::kCreate);
-  file.write(header.data(), header.size());
-  std::vector<std::uint8_t> block(2048);
-  std::uint32_t id = 0;
-  for (std::uint16_t n = 1; n <= blocks; ++n) {
-    std::fill(block.begin(), block.end(), 0);
-    const std::size_t count = std::min<std::size_t>(perBlock, records - id);
-    format::EncodeBlockHeader(block, {static_cast<std::uint16_t>(n < blocks ? n + 1 : 0),
-                                      static_cast<std::uint16_t>(n - 1),
-                                      format::AddDataSizeFor(count, recordSize)});
-    for (std::size_t i = 0; i < count; ++i, ++id) {
-      std::uint8_t* r = block.data() + 6 + i * recordSize;
-      format::EncodeInteger(format::MutableBytes(r, 4), id + 1);
-      std::snprintf(reinterpret_cast<char*>(r + 4), 20, "item %u", id + 1);
-      format::EncodeDouble(format::MutableBytes(r + 24, 8), id * 0.25);
-      format::EncodeInteger(format::MutableBytes(r + 32, 4), 730000 + id % 5000);
-    }
-    file.write(block.data(), block.size());
-  }
-  file.close();
+  testing::WritePackedTable(path, Shape(), records, [](std::uint64_t i, format::MutableBytes r) {
+    const auto id = static_cast<std::uint32_t>(i);
+    format::EncodeInteger(r.subspan(0, 4), id + 1);
+    std::snprintf(reinterpret_cast<char*>(r.data() + 4), 20, "item %u", id + 1);
+    format::EncodeDouble(r.subspan(24, 8), id * 0.25);
+    format::EncodeInteger(r.subspan(32, 4), 730000 + id % 5000);
+  });
 }
 
 double Seconds(Clock::time_point start) {

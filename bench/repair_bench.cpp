@@ -24,78 +24,37 @@ int main() {
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/files.h"
 #include "tables/error.h"
 #include "tables/repair.h"
+#include "tests/support/table_fixture.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr unsigned kRecordSize = 120;  // A100, I, N, $
-constexpr unsigned kBlockSize = 2048;
-constexpr unsigned kPerBlock = (kBlockSize - 6) / kRecordSize;
-
-void Put16(std::string& b, std::size_t at, unsigned v) {
-  b[at] = static_cast<char>(v & 0xFF);
-  b[at + 1] = static_cast<char>((v >> 8) & 0xFF);
+// A100, I, N, $: 120-byte records in 2 KB blocks.
+goodsfix::testing::TableFixture Shape() {
+  goodsfix::testing::TableFixture t({{0x01, 100, "Name"}, {0x04, 4, "Code"}, {0x06, 8, "Price"}, {0x05, 8, "Sum"}});
+  t.blockKb = 2;
+  t.sortOrderName = "ascii";
+  return t;
 }
 
-std::string Header(unsigned blocks, unsigned records) {
-  const std::vector<std::pair<int, int>> fields = {{0x01, 100}, {0x04, 4}, {0x06, 8}, {0x05, 8}};
-  const std::vector<std::string> names = {"Name", "Code", "Price", "Sum"};
-  std::string h(0x800, '\0');
-  const std::size_t n = fields.size();
-  Put16(h, 0x00, kRecordSize);
-  Put16(h, 0x02, 0x800);
-  h[0x04] = 2;
-  h[0x05] = kBlockSize / 1024;
-  Put16(h, 0x06, records & 0xFFFF);
-  Put16(h, 0x08, records >> 16);
-  for (std::size_t at : {0x0A, 0x0C, 0x10, 0x3A}) Put16(h, at, blocks);
-  Put16(h, 0x0E, blocks ? 1 : 0);
-  Put16(h, 0x21, static_cast<unsigned>(n));
-  h[0x39] = 0x0C;
-  Put16(h, 0x64, static_cast<unsigned>(n + 1));
-  for (std::size_t i = 0; i < n; ++i) {
-    h[0x78 + 2 * i] = static_cast<char>(fields[i].first);
-    h[0x79 + 2 * i] = static_cast<char>(fields[i].second);
-  }
-  std::size_t at = 0x7C + 6 * n + 261;
-  for (const std::string& name : names) {
-    h.replace(at, name.size(), name);
-    at += name.size() + 1;
-  }
-  Put16(h, 0x66, static_cast<unsigned>(at - 0x58));
-  for (std::size_t i = 0; i < n; ++i) Put16(h, at + 2 * i, static_cast<unsigned>(i + 1));
-  at += 2 * n;
-  Put16(h, 0x6E, static_cast<unsigned>(at - 0x58));
-  h.replace(at, 5, "ascii");
-  Put16(h, 0x51, static_cast<unsigned>(at + 6));
-  return h;
-}
-
-// Writes the table block by block; a damaged one has its first 300 bytes
-// zeroed.
+// Writes the table block by block, every record byte a letter; a damaged
+// one has its first 300 bytes zeroed.
 void WriteTable(const std::string& path, unsigned records, bool damaged) {
-  const unsigned blocks = (records + kPerBlock - 1) / kPerBlock;
-  std::ofstream out(path, std::ios::binary);
-  std::string header = Header(blocks, records);
-  if (damaged) std::fill(header.begin(), header.begin() + 300, '\0');
-  out.write(header.data(), static_cast<std::streamsize>(header.size()));
-  std::string block(kBlockSize, '\0');
-  for (unsigned b = 1; b <= blocks; ++b) {
-    const unsigned count = std::min(kPerBlock, records - (b - 1) * kPerBlock);
-    Put16(block, 0, b == blocks ? 0 : b + 1);
-    Put16(block, 2, b - 1);
-    Put16(block, 4, (count - 1) * kRecordSize);
-    for (unsigned i = 0; i < kBlockSize - 6; ++i) block[6 + i] = static_cast<char>('a' + (b + i) % 26);
-    out.write(block.data(), static_cast<std::streamsize>(block.size()));
-  }
+  goodsfix::testing::WritePackedTable(
+      path, Shape(), records,
+      [](std::uint64_t i, goodsfix::format::MutableBytes r) {
+        for (std::size_t k = 0; k < r.size(); ++k) r[k] = static_cast<std::uint8_t>('a' + (i + k) % 26);
+      },
+      [damaged](std::string& header) {
+        if (damaged) std::fill(header.begin(), header.begin() + 300, '\0');
+      });
 }
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
@@ -156,7 +115,7 @@ int main(int argc, char** argv) {
   if (full_intact) {
     WriteTable(intact, records, false);
   } else {
-    std::ofstream(intact, std::ios::binary) << Header(0, 0);
+    Shape().write(intact);
   }
   if (!other.empty()) {
     std::printf("records %u, intact table %s\n", records, full_intact ? "undamaged original" : "older empty copy");

@@ -64,14 +64,20 @@ class Orderer {
   void inferPlace(std::uint32_t k) {
     const format::BlockHeader& h = f_[k].head;
     auto asks = [&](std::uint32_t x) { return neighbour(x, k) && claim_[x] == Claim::kConfirmed; };
-    std::uint32_t a = asks(h.prev) ? f_[h.prev].head.next : 0;
-    std::uint32_t b = asks(h.next) ? f_[h.next].head.prev : 0;
+    moveTo(k, asks(h.prev) ? f_[h.prev].head.next : 0, asks(h.next) ? f_[h.next].head.prev : 0);
+  }
+
+  // Moves block k to the place its neighbours' links name: a from the block
+  // before, b from the block after (0: unknown), when they agree or only one
+  // is known. False when they name no place.
+  bool moveTo(std::uint32_t k, std::uint32_t a, std::uint32_t b) {
     if (!validPlace(a, k)) a = 0;
     if (!validPlace(b, k)) b = 0;
     const std::uint32_t named = a != 0 && b != 0 ? (a == b ? a : 0) : (a != 0 ? a : b);
-    if (named == 0) return;
+    if (named == 0) return false;
     place_[k] = named;
     claim_[k] = Claim::kMoved;
+    return true;
   }
 
   // The block whose prev (next) link is v, when exactly one is: links name
@@ -108,13 +114,7 @@ class Orderer {
     const std::uint32_t w = only(byNext_, h.prev);
     const std::uint32_t x = placed(w) ? only(byPrev_, place_[w]) : 0;
     if (x != 0 && x != k) a = f_[x].head.next;
-    if (!validPlace(a, k)) a = 0;
-    if (!validPlace(b, k)) b = 0;
-    const std::uint32_t named = a != 0 && b != 0 ? (a == b ? a : 0) : (a != 0 ? a : b);
-    if (named == 0) return false;
-    place_[k] = named;
-    claim_[k] = Claim::kMoved;
-    return true;
+    return moveTo(k, a, b);
   }
 
   // The table's first two blocks are known without places: the first has

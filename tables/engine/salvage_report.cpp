@@ -35,32 +35,28 @@ SalvageAction ActionOf(SalvageReason reason) { return Info(reason).action; }
 bool IsBlockReason(SalvageReason reason) { return Info(reason).block; }
 const char* ReasonName(SalvageReason reason) { return Info(reason).name; }
 
-std::uint64_t SalvageReport::blocksRejected() const {
+template <typename Which>
+std::uint64_t SumOf(const std::array<std::uint64_t, kSalvageReasonCount>& byReason, Which which) {
   std::uint64_t n = 0;
   for (std::size_t i = 0; i < kSalvageReasonCount; ++i)
-    if (kReasons[i].block) n += byReason[i];
+    if (which(kReasons[i])) n += byReason[i];
   return n;
+}
+
+std::uint64_t SalvageReport::blocksRejected() const {
+  return SumOf(byReason, [](const ReasonInfo& r) { return r.block; });
 }
 
 std::uint64_t SalvageReport::recordsRejected() const {
-  std::uint64_t n = 0;
-  for (std::size_t i = 0; i < kSalvageReasonCount; ++i)
-    if (!kReasons[i].block && kReasons[i].action == SalvageAction::kRejected) n += byReason[i];
-  return n;
+  return SumOf(byReason, [](const ReasonInfo& r) { return !r.block && r.action == SalvageAction::kRejected; });
 }
 
 std::uint64_t SalvageReport::recordsDoubtful() const {
-  std::uint64_t n = 0;
-  for (std::size_t i = 0; i < kSalvageReasonCount; ++i)
-    if (kReasons[i].action == SalvageAction::kKeptDoubtful) n += byReason[i];
-  return n;
+  return SumOf(byReason, [](const ReasonInfo& r) { return r.action == SalvageAction::kKeptDoubtful; });
 }
 
 std::uint64_t SalvageReport::recordsSetAside() const {
-  std::uint64_t n = 0;
-  for (std::size_t i = 0; i < kSalvageReasonCount; ++i)
-    if (kReasons[i].action == SalvageAction::kSetAside) n += byReason[i];
-  return n;
+  return SumOf(byReason, [](const ReasonInfo& r) { return r.action == SalvageAction::kSetAside; });
 }
 
 bool SalvageReport::lostSomething() const {

@@ -87,7 +87,11 @@ void TableReader::rewind() {
     physical = fmt::kMaxBlocks;
   }
   stats_.physicalBlocks = static_cast<std::uint32_t>(physical);
-  block_.assign(blockSize, 0);
+  // Blocks come mostly in file order: they are read a run at a time.
+  run_.assign(std::max<std::size_t>(blockSize, kRunBytes / blockSize * blockSize), 0);
+  runStart_ = 0;
+  runBytes_ = 0;
+  block_ = run_.data();
   blockBytes_ = 0;
   // At most kMaxBlocks + 1 entries, so the count fits a size_t everywhere.
   const std::size_t entries = static_cast<std::size_t>(physical) + 1;
@@ -110,8 +114,13 @@ std::uint64_t TableReader::blockOffset(std::uint32_t number) const {
 bool TableReader::loadBlock(std::uint32_t number) {
   const std::uint64_t offset = blockOffset(number);
   const std::uint64_t left = stats_.fileLength > offset ? stats_.fileLength - offset : 0;
-  const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left, block_.size()));
-  blockBytes_ = ReadAt(file_, offset, block_.data(), want);
+  const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left, header_.blockSize()));
+  if (offset < runStart_ || offset + want > runStart_ + runBytes_) {
+    runStart_ = offset;
+    runBytes_ = ReadAt(file_, offset, run_.data(), run_.size());
+  }
+  block_ = run_.data() + (offset - runStart_);
+  blockBytes_ = static_cast<std::size_t>(std::min<std::uint64_t>(want, runStart_ + runBytes_ - offset));
   current_ = number;
   stats_.bytesRead += blockBytes_;
   if (stats_.bytesRead >= nextReport_) reportProgress(false);
@@ -130,7 +139,7 @@ void TableReader::reject(std::uint32_t number, bool inChain, SalvageReason why, 
   entry.records = 0;
   entry.length = blockBytes_;
   entry.detail = std::move(reason);
-  if (current_ == number) entry.bytes.assign(block_.begin(), block_.begin() + blockBytes_);
+  if (current_ == number) entry.bytes.assign(block_, block_ + blockBytes_);
   report_.add(std::move(entry));
 }
 
@@ -143,7 +152,7 @@ void TableReader::noteRecord(SalvageReason why, std::size_t slot, std::string de
   entry.slot = static_cast<std::uint32_t>(slot);
   entry.length = header_.recordSize;
   entry.detail = std::move(detail);
-  const std::uint8_t* at = block_.data() + fmt::kBlockHeaderSize + slot * header_.recordSize;
+  const std::uint8_t* at = block_ + fmt::kBlockHeaderSize + slot * header_.recordSize;
   entry.bytes.assign(at, at + header_.recordSize);
   report_.add(std::move(entry));
 }
@@ -161,7 +170,7 @@ bool TableReader::takeBlock(std::uint32_t number, bool inChain) {
     reject(number, inChain, SalvageReason::kBadRecordCount, "no room for a block header");
     return false;
   }
-  const BlockJudgement judged = JudgeBlock(fmt::Bytes(block_.data(), blockBytes_), header_);
+  const BlockJudgement judged = JudgeBlock(fmt::Bytes(block_, blockBytes_), header_);
   if (!judged.count) {
     reject(number, inChain, judged.why, judged.detail);
     return false;
@@ -183,8 +192,7 @@ bool TableReader::takeBlock(std::uint32_t number, bool inChain) {
     entry.records = static_cast<std::uint32_t>(missing);
     entry.length = static_cast<std::uint64_t>(missing) * header_.recordSize;
     entry.detail = what;
-    entry.bytes.assign(block_.begin() + static_cast<std::ptrdiff_t>(entry.offset - blockOffset(number)),
-                       block_.begin() + static_cast<std::ptrdiff_t>(blockBytes_));
+    entry.bytes.assign(block_ + (entry.offset - blockOffset(number)), block_ + blockBytes_);
     report_.add(std::move(entry));
   }
   screenBlock(number);
@@ -193,14 +201,14 @@ bool TableReader::takeBlock(std::uint32_t number, bool inChain) {
 
 void TableReader::screenBlock(std::uint32_t number) {
   BlockRecords records;
-  records.block = fmt::Bytes(block_.data(), blockBytes_);
+  records.block = fmt::Bytes(block_, blockBytes_);
   records.offset = blockOffset(number);
   records.count = count_;
   records.recordSize = header_.recordSize;
   records.keySize = keySize_;
   ScreenRecords(records, *values_, &verdicts_);
   for (std::size_t slot = 0; slot < count_; ++slot) {
-    const fmt::Bytes record(block_.data() + fmt::kBlockHeaderSize + slot * header_.recordSize, header_.recordSize);
+    const fmt::Bytes record(block_ + fmt::kBlockHeaderSize + slot * header_.recordSize, header_.recordSize);
     switch (verdicts_[slot]) {
       case SlotVerdict::kKeep: break;
       case SlotVerdict::kZeroedSector:
@@ -222,7 +230,7 @@ bool TableReader::takeRecord(RecordView* record) {
     const SlotVerdict verdict = verdicts_[slot];
     if (verdict == SlotVerdict::kZeroedSector || verdict == SlotVerdict::kImpossibleValue) continue;
     const std::size_t size = header_.recordSize;
-    record->bytes = fmt::Bytes(block_.data() + fmt::kBlockHeaderSize + slot * size, size);
+    record->bytes = fmt::Bytes(block_ + fmt::kBlockHeaderSize + slot * size, size);
     record->origin = {current_, static_cast<std::uint32_t>(slot),
                       phase_ == Phase::kChain ? RecordSource::kChain : RecordSource::kOrphan};
     ++(phase_ == Phase::kChain ? stats_.chainRecords : stats_.orphanRecords);

@@ -29,8 +29,8 @@
 // (salvage_report.h); so are records kept with doubt. The header's counters
 // (numRecords, the block counts, first and last block, the free-list head)
 // are never trusted: the file's length bounds every block number. Memory:
-// one block, a few bytes per block of the file, and the header; the rest
-// pass adds a key per block.
+// one run of blocks (blocks are read 256 KB at a time), a few bytes per
+// block of the file, and the header; the rest pass adds a key per block.
 #pragma once
 
 #include <cstdint>
@@ -161,7 +161,11 @@ class TableReader {
   std::unique_ptr<format::ValueCheck> values_;
   std::size_t keySize_ = 0;                // bytes of a key that orders bytewise; 0: none
 
-  std::vector<std::uint8_t> block_;    // the current block's bytes
+  static constexpr std::size_t kRunBytes = 256 * 1024;
+  std::vector<std::uint8_t> run_;      // blocks read together, from runStart_
+  std::uint64_t runStart_ = 0;
+  std::size_t runBytes_ = 0;
+  const std::uint8_t* block_ = nullptr;  // the current block's bytes, inside run_
   std::size_t blockBytes_ = 0;         // bytes of it inside the file
   std::vector<bool> visited_;          // by block number
   std::vector<format::BlockHeader> heads_;  // of the blocks the chain walk entered

@@ -110,7 +110,7 @@ bool TableReader::enterNextChainBlock() {
     endChain("block " + std::to_string(number) + " cannot be read");
     return false;
   }
-  const fmt::BlockHeader head = fmt::DecodeBlockHeader(fmt::Bytes(block_.data(), blockBytes_));
+  const fmt::BlockHeader head = fmt::DecodeBlockHeader(fmt::Bytes(block_, blockBytes_));
   if (head.prev != chainPrev_) {
     endChain("block " + std::to_string(number) + " links back to block " +
              std::to_string(head.prev) + ", not to " + std::to_string(chainPrev_));
@@ -182,7 +182,7 @@ void TableReader::planRest() {
       } else if (blockBytes_ < fmt::kBlockHeaderSize) {
         reject(n, false, SalvageReason::kBadRecordCount, "its header cannot be read");
       } else {
-        const BlockJudgement judged = JudgeBlock(fmt::Bytes(block_.data(), blockBytes_), header_);
+        const BlockJudgement judged = JudgeBlock(fmt::Bytes(block_, blockBytes_), header_);
         reject(n, false, judged.why, judged.detail);
       }
     }

@@ -45,17 +45,38 @@ ValueCheck::ValueCheck(const TableHeader& header) : header_(header) {
 
 std::optional<std::size_t> ValueCheck::badField(Bytes record) const {
   for (const Checked& c : checked_) {
-    const Bytes value = record.subspan(c.offset, c.width);
-    // The first byte decides most cases: every empty value starts with 0.
-    if (c.rule == Rule::kAlpha) {
-      if (!AlphaPadded(value)) return c.field;
-    } else if (c.rule == Rule::kLogical) {
-      if (value[0] != 0 && value[0] != 0x80 && value[0] != 0x81) return c.field;
-    } else if (!IsAllZero(value) && !Problem(c, value).empty()) {
-      return c.field;
-    }
+    if (!Fine(c, record.subspan(c.offset, c.width))) return c.field;
   }
   return std::nullopt;
+}
+
+// The same judgement as Problem(), without words: this runs for every field
+// of every record read.
+bool ValueCheck::Fine(const Checked& c, Bytes value) {
+  switch (c.rule) {
+    case Rule::kAlpha:
+      return AlphaPadded(value);
+    case Rule::kLogical:
+      return value[0] == 0 || value[0] == 0x80 || value[0] == 0x81;
+    case Rule::kDouble: {
+      // Stored with the sign bit flipped, a negative value inverted: the
+      // exponent's eleven bits all set mean infinite or NaN.
+      const unsigned flip = (value[0] & 0x80) != 0 ? 0x00 : 0xFF;
+      const unsigned exponent = (((value[0] ^ flip) & 0x7Fu) << 4) | (((value[1] ^ flip) & 0xFFu) >> 4);
+      return exponent != 0x7FF || IsAllZero(value);
+    }
+    case Rule::kBcd:
+      return (value[0] & 0x3F) == c.decimals || IsAllZero(value);
+    case Rule::kDate:
+      return IsAllZero(value) || DayInRange(DecodeInteger(value));
+    case Rule::kTime: {
+      if (IsAllZero(value)) return true;
+      const std::int64_t ms = DecodeInteger(value);
+      return ms >= 0 && ms < kMillisecondsPerDay;
+    }
+    default:
+      return IsAllZero(value) || Problem(c, value).empty();
+  }
 }
 
 // Empty when the (non-empty) value is one the engine writes.

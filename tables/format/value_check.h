@@ -43,6 +43,7 @@ class ValueCheck {
     Rule rule;
     unsigned decimals;
   };
+  static bool Fine(const Checked& c, Bytes value);
   static std::string Problem(const Checked& c, Bytes value);
 
   const TableHeader& header_;

@@ -11,28 +11,30 @@
 #include "tables/engine/record_text.h"
 #include "tables/engine/table_family.h"
 #include "tables/engine/table_reader.h"
-#include "tests/core/tiny_table.h"
+#include "tests/support/table_fixture.h"
 #include "tests/support/samples.h"
 #include "tests/support/temp_dir.h"
 
 namespace goodsfix::engine {
 namespace {
 
-using testing::TinyBlock;
-using testing::TinyTable;
+using testing::FixtureBlock;
+using testing::PutLe16;
+using testing::PutLe32;
+using testing::TableFixture;
 
 constexpr std::size_t kLeader = 5;
 
 // Fields Id (I) and Note (M15: a 5-byte leader).
-TinyTable MemoTable() { return TinyTable({{0x04, 4, "Id"}, {0x0C, kLeader + 10, "Note"}}); }
+TableFixture MemoTable() { return TableFixture({{0x04, 4, "Id"}, {0x0C, kLeader + 10, "Note"}}); }
 
-std::string MemoRecord(const TinyTable& t, int id, const std::string& leader, std::uint32_t pointer,
+std::string MemoRecord(TableFixture& t, int id, const std::string& leader, std::uint32_t pointer,
                        std::uint32_t length, std::uint16_t modification) {
   std::string r = t.record(id, "");
   r.replace(4, leader.size(), leader);
-  TinyTable::Put32(r, 4 + kLeader, pointer);
-  TinyTable::Put32(r, 4 + kLeader + 4, length);
-  TinyTable::Put16(r, 4 + kLeader + 8, modification);
+  PutLe32(r, 4 + kLeader, pointer);
+  PutLe32(r, 4 + kLeader + 4, length);
+  PutLe16(r, 4 + kLeader + 8, modification);
   return r;
 }
 
@@ -43,24 +45,24 @@ std::string BlobFile() {
   std::string mb(3 * 4096, '\0');
   mb[1] = 1;  // header block, 1 unit
   mb[4096] = 2;
-  TinyTable::Put16(mb, 4096 + 1, 1);
-  TinyTable::Put32(mb, 4096 + 3, static_cast<std::uint32_t>(kLong.size()));
-  TinyTable::Put16(mb, 4096 + 7, 1);
+  PutLe16(mb, 4096 + 1, 1);
+  PutLe32(mb, 4096 + 3, static_cast<std::uint32_t>(kLong.size()));
+  PutLe16(mb, 4096 + 7, 1);
   mb.replace(4096 + 9, kLong.size(), kLong);
   mb[8192] = 3;
-  TinyTable::Put16(mb, 8192 + 1, 1);
+  PutLe16(mb, 8192 + 1, 1);
   const std::size_t slot = 8192 + 12 + 5 * 63;
   mb[slot] = 0x15;  // data at 0x150
   mb[slot + 1] = 1;
-  TinyTable::Put16(mb, slot + 2, 1);
+  PutLe16(mb, slot + 2, 1);
   mb[slot + 4] = static_cast<char>(kSmall.size());
   mb.replace(8192 + 0x150, kSmall.size(), kSmall);
   return mb;
 }
 
 std::vector<std::string> DumpNotes(bool withBlobFile) {
-  TinyTable t = MemoTable();
-  TinyBlock block;
+  TableFixture t = MemoTable();
+  FixtureBlock block;
   block.records = {
       MemoRecord(t, 1, "abc", 0, 3, 0),
       MemoRecord(t, 2, "LLLLL", 4096 | 0xFF, 20, 1),

@@ -3,14 +3,14 @@
 #include "tables/error.h"
 #include "tables/graft_check.h"
 #include "tables/format/header.h"
-#include "tests/core/repair_fixture.h"
+#include "tests/support/samples.h"
+#include "tests/support/table_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace goodsfix {
 namespace {
 
-using testing::MakeTable;
-using testing::TableShape;
+using testing::PatternTable;
 using testing::TempDir;
 using testing::WriteFileBytes;
 
@@ -35,7 +35,7 @@ std::string ErrorOf(const std::string& bytes) {
 }
 
 TEST(GraftCheckTest, SameStructureParsesAndItsTailFits) {
-  const std::string table = MakeTable({});
+  const std::string table = PatternTable().bytes();
   std::string damaged = table;
   for (std::size_t i = 0; i < format::kGraftSize; ++i) damaged[i] = '\x5A';
   const GraftReport report = CheckBytes(Graft(table, damaged));
@@ -46,9 +46,7 @@ TEST(GraftCheckTest, SameStructureParsesAndItsTailFits) {
 }
 
 TEST(GraftCheckTest, AFewDamagedBlocksAreNoReasonToStop) {
-  TableShape shape;
-  shape.records = 2000;
-  std::string table = MakeTable(shape);
+  std::string table = PatternTable(2000).bytes();
   table[0x800 + 2048 * 3 + 4] = '\x7F';  // block 4: impossible record count
   const GraftReport report = CheckBytes(table);
   EXPECT_EQ(report.blocksParsed + 1, report.blocks);
@@ -57,9 +55,7 @@ TEST(GraftCheckTest, AFewDamagedBlocksAreNoReasonToStop) {
 // Links are not the structure: a file cut short, blocks swapped on the disk
 // or linked anew still read under the same header.
 TEST(GraftCheckTest, CutSwappedOrRelinkedBlocksAreTheSameStructure) {
-  TableShape shape;
-  shape.records = 400;  // five blocks of 2 KB
-  const std::string table = MakeTable(shape);
+  const std::string table = PatternTable(400).bytes();  // five blocks of 2 KB
   auto block = [&](int n) { return table.substr(0x800 + (n - 1) * 2048, 2048); };
   std::string swapped = table;
   swapped.replace(0x800 + 2048, 2048, block(3));
@@ -85,23 +81,21 @@ TEST(GraftCheckTest, CutSwappedOrRelinkedBlocksAreTheSameStructure) {
 }
 
 TEST(GraftCheckTest, DonorOfAnotherStructureIsRefused) {
-  TableShape damaged_shape;
-  damaged_shape.records = 2000;
   struct Case {
     const char* what;
-    TableShape donor;
+    testing::TableFixture donor;
   } cases[] = {
-      {"another record size", {{{0x01, 30}, {0x04, 4}}, {"Name", "Count"}, 2, 10}},
-      {"another block size", {{{0x01, 20}, {0x04, 4}}, {"Name", "Count"}, 4, 10}},
+      {"another record size", PatternTable(10, {{0x01, 30, "Name"}, {0x04, 4, "Count"}})},
+      {"another block size", PatternTable(10, testing::kNameAndCount, 4)},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ErrorOf(Graft(MakeTable(c.donor), MakeTable(damaged_shape))), kStructureMismatch)
+    EXPECT_EQ(ErrorOf(Graft(c.donor.bytes(), PatternTable(2000).bytes())), kStructureMismatch)
         << c.what;
   }
 }
 
 TEST(GraftCheckTest, GarbageDonorHeaderIsNotATableHeader) {
-  const std::string table = MakeTable({});
+  const std::string table = PatternTable().bytes();
   EXPECT_EQ(ErrorOf(Graft(std::string(300, '\0'), table)), kNotATableHeader);
   EXPECT_EQ(ErrorOf(Graft(std::string(300, '\xFF'), table)), kNotATableHeader);
 }
@@ -109,20 +103,15 @@ TEST(GraftCheckTest, GarbageDonorHeaderIsNotATableHeader) {
 // Field names of another length shift the offsets: the blocks still parse,
 // so the repair goes on, but the report says so.
 TEST(GraftCheckTest, HeaderTailOfOtherNamesIsReportedNotRefused) {
-  TableShape donor;
-  donor.names = {"LongerName", "Count"};
-  const GraftReport report = CheckBytes(Graft(MakeTable(donor), MakeTable({})));
+  const auto donor = PatternTable(200, {{0x01, 20, "LongerName"}, {0x04, 4, "Count"}});
+  const GraftReport report = CheckBytes(Graft(donor.bytes(), PatternTable().bytes()));
   EXPECT_EQ(report.blocksParsed, report.blocks);
   EXPECT_FALSE(report.tailFits);
   EXPECT_FALSE(report.tailProblem.empty());
 }
 
 TEST(GraftCheckTest, BlobFieldsAreSeenAndEmptyTablesPass) {
-  TableShape shape;
-  shape.fields = {{0x01, 20}, {0x0C, 30}};
-  shape.names = {"Name", "Memo"};
-  shape.records = 0;
-  std::string table = MakeTable(shape);
+  const std::string table = PatternTable(0, {{0x01, 20, "Name"}, {0x0C, 30, "Memo"}}).bytes();
   const GraftReport report = CheckBytes(table);
   EXPECT_TRUE(report.hasBlobFields);
   EXPECT_EQ(report.blocks, 0u);

@@ -18,7 +18,7 @@
 #include "tables/error.h"
 #include "tables/format/header.h"
 #include "tables/graft_check.h"
-#include "tests/core/tiny_table.h"
+#include "tests/support/table_fixture.h"
 #include "tests/support/samples.h"
 #include "tests/support/temp_dir.h"
 
@@ -26,27 +26,18 @@ namespace goodsfix {
 namespace {
 
 using format::HeaderStage;
-using testing::TinyTable;
+using testing::TableFixture;
 
-// Three blocks: 1,2,3 | 4,5 | 6,7,8.
-TinyTable ThreeBlocks() {
-  TinyTable t;
-  t.addBlock({1, 2, 3});
-  t.addBlock({4, 5});
-  t.addBlock({6, 7, 8});
-  return t;
-}
+using testing::ThreeBlockTable;
 
-std::string With(const std::function<void(TinyTable&)>& change) {
-  TinyTable t = ThreeBlocks();
+std::string With(const std::function<void(TableFixture&)>& change) {
+  TableFixture t = ThreeBlockTable();
   change(t);
   return t.bytes();
 }
 
 std::string Patched(std::size_t offset, const std::string& bytes) {
-  std::string file = ThreeBlocks().bytes();
-  file.replace(offset, bytes.size(), bytes);
-  return file;
+  return ThreeBlockTable().image().patch(offset, bytes).bytes();
 }
 
 std::string Le16(std::uint16_t v) { return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
@@ -59,26 +50,14 @@ struct HeaderCase {
   Verdict verdict;
 };
 
-std::string StageName(const format::HeaderVerdict& v) {
-  if (v.encrypted && v.sound()) return "encrypted";
+Verdict Of(const format::HeaderVerdict& v) {
   switch (v.failed) {
-    case HeaderStage::kFixedPart: return "fixed part";
-    case HeaderStage::kFieldList: return "field list";
-    case HeaderStage::kTail: return "tail";
-    case HeaderStage::kSound: return "sound";
+    case HeaderStage::kFixedPart: return Verdict::kFixedPart;
+    case HeaderStage::kFieldList: return Verdict::kFieldList;
+    case HeaderStage::kTail: return Verdict::kTail;
+    case HeaderStage::kSound: break;
   }
-  return "?";
-}
-
-std::string Expected(Verdict verdict) {
-  switch (verdict) {
-    case Verdict::kSound: return "sound";
-    case Verdict::kEncrypted: return "encrypted";
-    case Verdict::kFixedPart: return "fixed part";
-    case Verdict::kFieldList: return "field list";
-    case Verdict::kTail: return "tail";
-  }
-  return "?";
+  return v.encrypted ? Verdict::kEncrypted : Verdict::kSound;
 }
 
 std::uint16_t EngineCode(Verdict verdict) {
@@ -114,7 +93,7 @@ class HeaderDamage : public ::testing::TestWithParam<HeaderCase> {
 TEST_P(HeaderDamage, StagesGiveTheExpectedVerdict) {
   const auto verdict = format::JudgeTableHeader(
       format::Bytes(reinterpret_cast<const std::uint8_t*>(bytes_.data()), bytes_.size()));
-  EXPECT_EQ(StageName(verdict), Expected(GetParam().verdict)) << verdict.problem;
+  EXPECT_EQ(static_cast<int>(Of(verdict)), static_cast<int>(GetParam().verdict)) << verdict.problem;
   EXPECT_EQ(verdict.problem.empty(), verdict.sound());
 }
 
@@ -148,17 +127,17 @@ TEST_P(HeaderDamage, GraftCheckAgrees) {
 }
 
 const HeaderCase kCases[] = {
-    {"Healthy", [] { return ThreeBlocks().bytes(); }, Verdict::kSound},
-    {"Paradox3HeaderOfExactSize", [] { return With([](TinyTable& t) { t.version = 3; }); }, Verdict::kSound},
-    {"BlocksOf32Kb", [] { return With([](TinyTable& t) { t.blockKb = 32; }); }, Verdict::kSound},
+    {"Healthy", [] { return ThreeBlockTable().bytes(); }, Verdict::kSound},
+    {"Paradox3HeaderOfExactSize", [] { return With([](TableFixture& t) { t.version = 3; }); }, Verdict::kSound},
+    {"BlocksOf32Kb", [] { return With([](TableFixture& t) { t.blockKb = 32; }); }, Verdict::kSound},
     {"CountersOfAnEmptyDonor",
-     [] { return With([](TinyTable& t) { t.numRecords = 0; t.firstBlock = 0; t.lastBlock = 0; t.fileBlocks = 0; }); },
+     [] { return With([](TableFixture& t) { t.numRecords = 0; t.firstBlock = 0; t.lastBlock = 0; t.fileBlocks = 0; }); },
      Verdict::kSound},
     {"EmptyFile", [] { return std::string(); }, Verdict::kFixedPart},
-    {"ShorterThanTheFixedHeader", [] { return ThreeBlocks().bytes().substr(0, 0x40); }, Verdict::kFixedPart},
-    {"CutInsideTheExtension", [] { return ThreeBlocks().bytes().substr(0, 0x60); }, Verdict::kFixedPart},
-    {"CutInsideTheFieldList", [] { return ThreeBlocks().bytes().substr(0, 0x7A); }, Verdict::kFieldList},
-    {"CutInsideTheHeader", [] { return ThreeBlocks().bytes().substr(0, 0x300); }, Verdict::kTail},
+    {"ShorterThanTheFixedHeader", [] { return ThreeBlockTable().bytes().substr(0, 0x40); }, Verdict::kFixedPart},
+    {"CutInsideTheExtension", [] { return ThreeBlockTable().bytes().substr(0, 0x60); }, Verdict::kFixedPart},
+    {"CutInsideTheFieldList", [] { return ThreeBlockTable().bytes().substr(0, 0x7A); }, Verdict::kFieldList},
+    {"CutInsideTheHeader", [] { return ThreeBlockTable().bytes().substr(0, 0x300); }, Verdict::kTail},
     {"IndexFileType", [] { return Patched(0x04, "\x01"); }, Verdict::kFixedPart},
     {"UnknownFileType", [] { return Patched(0x04, "\x09"); }, Verdict::kFixedPart},
     {"KeyedWithoutKeyFields", [] { return Patched(0x04, std::string(1, '\0')); }, Verdict::kFixedPart},
@@ -180,8 +159,8 @@ const HeaderCase kCases[] = {
      Verdict::kTail},
     {"FieldNamesOfAnotherLength",
      [] {
-       TinyTable t({{0x04, 4, "Ident"}, {0x01, 8, "Name"}});
-       return ThreeBlocks().header().substr(0, format::kGraftSize) + t.bytes().substr(format::kGraftSize);
+       TableFixture t({{0x04, 4, "Ident"}, {0x01, 8, "Name"}});
+       return ThreeBlockTable().header().substr(0, format::kGraftSize) + t.bytes().substr(format::kGraftSize);
      },
      Verdict::kTail},
     {"FieldNumbersOffsetWrong", [] { return Patched(0x66, Le16(0x20)); }, Verdict::kTail},
@@ -193,7 +172,7 @@ const HeaderCase kCases[] = {
     {"Encrypted", [] { return Patched(0x5C, "\x11\x22\x33\x44"); }, Verdict::kEncrypted},
     {"Paradox3Encrypted",
      [] {
-       std::string file = With([](TinyTable& t) { t.version = 3; });
+       std::string file = With([](TableFixture& t) { t.version = 3; });
        file.replace(0x25, 4, "\x11\x22\x33\x44");
        return file;
      },

@@ -10,13 +10,14 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "tests/core/repair_fixture.h"
+#include "tests/support/samples.h"
+#include "tests/support/table_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace goodsfix {
 namespace {
 
-using testing::MakeTable;
+using testing::PatternTable;
 using testing::ReadFileBytes;
 using testing::TempDir;
 using testing::WriteFileBytes;
@@ -49,8 +50,8 @@ ToolRun Pxtool(const TempDir& dir, const std::string& args) {
 TEST(PxtoolRepairTest, ErrorsGoToStderrWithTheErrorBoxFullStop) {
   if (PxtoolPath().empty()) GTEST_SKIP() << "pxtool is not built beside the tests";
   TempDir dir;
-  WriteFileBytes(dir.file("d.db"), MakeTable({}));
-  WriteFileBytes(dir.file("i.db"), MakeTable({}));
+  WriteFileBytes(dir.file("d.db"), PatternTable().bytes());
+  WriteFileBytes(dir.file("i.db"), PatternTable().bytes());
   struct Case {
     std::string args;
     int status;
@@ -78,7 +79,7 @@ TEST(PxtoolRepairTest, ErrorsGoToStderrWithTheErrorBoxFullStop) {
 TEST(PxtoolRepairTest, ReportListsWhatWasLeftOut) {
   if (PxtoolPath().empty()) GTEST_SKIP() << "pxtool is not built beside the tests";
   TempDir dir;
-  const std::string table = MakeTable({});  // 200 records: 85, 85 and 30 in 2 KB blocks
+  const std::string table = PatternTable().bytes();  // 200 records: 85, 85 and 30 in 2 KB blocks
   std::string damaged = table;
   damaged.replace(0, 300, std::string(300, '\x5A'));
   damaged.replace(0x800 + 2048, 2048, std::string(2048, '\0'));
@@ -106,8 +107,8 @@ TEST(PxtoolRepairTest, ReportListsWhatWasLeftOut) {
 TEST(PxtoolRepairTest, ReportNeverOverwritesATableOfTheRepair) {
   if (PxtoolPath().empty()) GTEST_SKIP() << "pxtool is not built beside the tests";
   TempDir dir;
-  WriteFileBytes(dir.file("d.db"), MakeTable({}));
-  WriteFileBytes(dir.file("i.db"), MakeTable({}));
+  WriteFileBytes(dir.file("d.db"), PatternTable().bytes());
+  WriteFileBytes(dir.file("i.db"), PatternTable().bytes());
   const std::string before = ReadFileBytes(dir.file("d.db"));
   const ToolRun run = Pxtool(dir, "repair --report '" + dir.file("d.db") + "' '" + dir.file("d.db") + "' '" +
                                       dir.file("i.db") + "' '" + dir.file("r.db") + "'");

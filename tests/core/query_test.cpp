@@ -8,7 +8,7 @@
 #include "tables/engine/session.h"
 #include "tables/engine/statement.h"
 #include "tables/engine/table_reader.h"
-#include "tests/core/tiny_table.h"
+#include "tests/support/table_fixture.h"
 #include "tests/support/samples.h"
 #include "tests/support/temp_dir.h"
 
@@ -81,7 +81,7 @@ class QueryTest : public ::testing::Test {
   }
 
   std::string table(const std::vector<int>& ids) {
-    testing::TinyTable t;
+    testing::TableFixture t;
     if (!ids.empty()) t.addBlock(ids);
     const std::string path = dir_.file("t" + std::to_string(++made_) + ".db");
     testing::WriteFileBytes(path, t.bytes());

@@ -13,7 +13,9 @@
 #include "tables/format/header.h"
 #include "tables/repair.h"
 #include "tables/working_copy.h"
-#include "tests/core/repair_fixture.h"
+#include "tests/support/file_snapshot.h"
+#include "tests/support/samples.h"
+#include "tests/support/table_fixture.h"
 #include "tests/core/table_records.h"
 #include "tests/support/temp_dir.h"
 

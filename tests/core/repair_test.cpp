@@ -13,7 +13,9 @@
 #include "tables/path_quote.h"
 #include "tables/repair.h"
 #include "tables/working_copy.h"
-#include "tests/core/repair_fixture.h"
+#include "tests/support/file_snapshot.h"
+#include "tests/support/samples.h"
+#include "tests/support/table_fixture.h"
 #include "tests/support/system_errors.h"
 #include "tests/support/temp_dir.h"
 
@@ -22,9 +24,8 @@ namespace {
 
 using testing::FileSnapshot;
 using testing::FolderListing;
-using testing::MakeTable;
+using testing::PatternTable;
 using testing::ReadFileBytes;
-using testing::TableShape;
 using testing::TempDir;
 using testing::WriteFileBytes;
 
@@ -65,13 +66,11 @@ class FileFaults : public platform::FaultInjector {
 class RepairTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    TableShape shape;
-    shape.records = 500;
-    table_ = MakeTable(shape);
+    table_ = PatternTable(500).bytes();
     std::string damaged = table_;
     std::fill(damaged.begin(), damaged.begin() + format::kGraftSize, '\0');
     WriteFileBytes(damaged_, damaged);
-    WriteFileBytes(intact_, MakeTable({}));
+    WriteFileBytes(intact_, PatternTable().bytes());
     damaged_before_ = FileSnapshot::Of(damaged_);
     intact_before_ = FileSnapshot::Of(intact_);
   }
@@ -122,7 +121,7 @@ TEST_F(RepairTest, ResultNamingASourceIsRefusedBeforeAnythingIsOpened) {
       {"result's blob file = damaged's", damaged_, intact_, dir_.file("Goods.XX")},
       {"result = damaged's blob file", damaged_, intact_, dir_.file("Goods.MB")},
   };
-  WriteFileBytes(dir_.file("Tmp_X.db"), MakeTable({}));
+  WriteFileBytes(dir_.file("Tmp_X.db"), PatternTable().bytes());
   WriteFileBytes(dir_.file("Goods.MB"), "blobs");
   InFolder in(dir_.path());
   for (const Case& c : cases) {
@@ -223,9 +222,7 @@ TEST_F(RepairTest, FailuresBeforeTheResultStepLeaveAnOldResult) {
     ExpectNoWorkingFile();
   }
   {
-    TableShape other;
-    other.fields = {{0x01, 30}, {0x04, 4}};
-    WriteFileBytes(dir_.file("other.db"), MakeTable(other));
+    WriteFileBytes(dir_.file("other.db"), PatternTable(200, {{0x01, 30, "Name"}, {0x04, 4, "Count"}}).bytes());
     EXPECT_EQ(RepairError(damaged_, dir_.file("other.db"), result_), kStructureMismatch);
     ExpectNoWorkingFile();
   }
@@ -351,14 +348,11 @@ TEST_F(RepairTest, CompletionMessageNamesTheResultAsGiven) {
 class BlobRepairTest : public RepairTest {
  protected:
   void SetUp() override {
-    TableShape shape;
-    shape.fields = {{0x01, 20}, {0x0C, 30}};
-    shape.names = {"Name", "Memo"};
-    shape.records = 300;
-    std::string damaged = MakeTable(shape);
+    const std::string table = PatternTable(300, {{0x01, 20, "Name"}, {0x0C, 30, "Memo"}}).bytes();
+    std::string damaged = table;
     std::fill(damaged.begin(), damaged.begin() + format::kGraftSize, '\0');
     WriteFileBytes(damaged_, damaged);
-    WriteFileBytes(intact_, MakeTable(shape));
+    WriteFileBytes(intact_, table);
     WriteFileBytes(damaged_blob_, std::string(4096, 'd'));
     WriteFileBytes(intact_blob_, std::string(4096, 'i'));
     damaged_before_ = FileSnapshot::Of(damaged_);

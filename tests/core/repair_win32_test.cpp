@@ -10,7 +10,8 @@
 #include "tables/error.h"
 #include "tables/repair.h"
 #include "tables/working_copy.h"
-#include "tests/core/repair_fixture.h"
+#include "tests/support/file_snapshot.h"
+#include "tests/support/table_fixture.h"
 #include "tests/support/samples.h"
 #include "tests/support/temp_dir.h"
 
@@ -39,7 +40,7 @@ TEST(RepairWin32Test, SamePathAsDamagedAndIntactFailsOnTheSharingViolation) {
   TempDir dir;
   const std::string table = dir.file("Goods.db");
   const std::string result = dir.file("GoodsRes.db");
-  WriteFileBytes(table, testing::MakeTable(testing::TableShape{}));
+  WriteFileBytes(table, testing::PatternTable().bytes());
   const std::string before = ReadFileBytes(table);
 
   EXPECT_EQ(RepairError(table, table, result),
@@ -57,8 +58,8 @@ TEST(RepairWin32Test, ResultDifferingOnlyInLetterCaseIsRefusedByTheNameCheck) {
   TempDir dir;
   const std::string damaged = dir.file("Goods.db");
   const std::string intact = dir.file("Office.db");
-  WriteFileBytes(damaged, testing::MakeTable(testing::TableShape{}));
-  WriteFileBytes(intact, testing::MakeTable(testing::TableShape{}));
+  WriteFileBytes(damaged, testing::PatternTable().bytes());
+  WriteFileBytes(intact, testing::PatternTable().bytes());
   const testing::FileSnapshot before = testing::FileSnapshot::Of(intact);
   const char kNotUnique[] = "Задано неуникальное имя восстановленного файла!";
 

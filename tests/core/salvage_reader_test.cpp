@@ -8,14 +8,14 @@
 
 #include "tables/engine/engine_error.h"
 #include "tables/engine/table_reader.h"
-#include "tests/core/tiny_table.h"
+#include "tests/support/table_fixture.h"
 #include "tests/support/samples.h"
 #include "tests/support/temp_dir.h"
 
 namespace goodsfix::engine {
 namespace {
 
-using testing::TinyTable;
+using testing::TableFixture;
 
 struct Read {
   std::vector<int> ids;
@@ -38,8 +38,8 @@ Read ReadAll(const std::string& bytes) {
 }
 
 // Five blocks of three records: ids 1..15.
-TinyTable FiveBlocks() {
-  TinyTable t;
+TableFixture FiveBlocks() {
+  TableFixture t;
   for (int b = 0; b < 5; ++b) t.addBlock({3 * b + 1, 3 * b + 2, 3 * b + 3});
   return t;
 }
@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SalvagedRecords, ::testing::ValuesIn(kCases),
 // A 512-byte sector of zeros inside a full block: the records it touches go,
 // the others stay, and nothing blank comes back.
 TEST(SalvagedRecordsSector, ZeroedSectorRejectsTheRecordsItTouches) {
-  TinyTable t;
+  TableFixture t;
   std::vector<int> ids;
   for (int i = 1; i <= 80; ++i) ids.push_back(i);
   t.addBlock(ids);
@@ -162,7 +162,7 @@ TEST(SalvagedRecordsSector, ZeroedSectorRejectsTheRecordsItTouches) {
 
 // An empty record on its own is data: tables hold them.
 TEST(SalvagedRecordsSector, LoneEmptyRecordIsKept) {
-  TinyTable t;
+  TableFixture t;
   t.addBlock({1, 2});
   t.blocks[0].records.insert(t.blocks[0].records.begin() + 1, std::string(12, '\0'));
   const Read read = ReadAll(t.bytes());

@@ -9,15 +9,15 @@
 
 #include "tables/engine/engine_error.h"
 #include "tables/engine/table_reader.h"
-#include "tests/core/tiny_table.h"
+#include "tests/support/table_fixture.h"
 #include "tests/support/samples.h"
 #include "tests/support/temp_dir.h"
 
 namespace goodsfix::engine {
 namespace {
 
-using testing::TinyBlock;
-using testing::TinyTable;
+using testing::FixtureBlock;
+using testing::TableFixture;
 
 struct Outcome {
   std::vector<int> ids;
@@ -44,25 +44,12 @@ Outcome ReadBytes(const std::string& bytes) {
   return outcome;
 }
 
-// Three blocks: 1,2,3 | 4,5 | 6,7,8.
-TinyTable ThreeBlocks() {
-  TinyTable t;
-  t.addBlock({1, 2, 3});
-  t.addBlock({4, 5});
-  t.addBlock({6, 7, 8});
-  return t;
-}
+using testing::ThreeBlockTable;
 
-std::string With(std::function<void(TinyTable&)> change) {
-  TinyTable t = ThreeBlocks();
+std::string With(std::function<void(TableFixture&)> change) {
+  TableFixture t = ThreeBlockTable();
   change(t);
   return t.bytes();
-}
-
-std::string Patched(std::size_t offset, std::string bytes) {
-  std::string file = ThreeBlocks().bytes();
-  file.replace(offset, bytes.size(), bytes);
-  return file;
 }
 
 const std::vector<int> kAll = {1, 2, 3, 4, 5, 6, 7, 8};
@@ -84,22 +71,22 @@ TEST_P(DamagedTableRecords, GivesTheExpectedRecords) {
 }
 
 const RecordsCase kRecordsCases[] = {
-    {"Healthy", [] { return ThreeBlocks().bytes(); }, kAll},
-    {"RecordCountTooHigh", [] { return With([](TinyTable& t) { t.numRecords = 999; }); }, kAll},
+    {"Healthy", [] { return ThreeBlockTable().bytes(); }, kAll},
+    {"RecordCountTooHigh", [] { return With([](TableFixture& t) { t.numRecords = 999; }); }, kAll},
     {"CountersOfAnEmptyDonor",
-     [] { return With([](TinyTable& t) { t.numRecords = 0; t.firstBlock = 0; t.lastBlock = 0; t.fileBlocks = 0; }); },
+     [] { return With([](TableFixture& t) { t.numRecords = 0; t.firstBlock = 0; t.lastBlock = 0; t.fileBlocks = 0; }); },
      kAll},
     {"GraftedCountersOfASmallerDonor",
-     [] { return With([](TinyTable& t) { t.numRecords = 2; t.lastBlock = 1; t.fileBlocks = 1; }); }, kAll},
-    {"FirstBlockBeyondTheFile", [] { return With([](TinyTable& t) { t.firstBlock = 7000; }); }, kAll},
-    {"LastBlockWrong", [] { return With([](TinyTable& t) { t.lastBlock = 2; }); }, kAll},
-    {"LinkBeyondTheFile", [] { return With([](TinyTable& t) { t.blocks[1].next = 500; }); }, kAll},
-    {"LoopBackToTheFirstBlock", [] { return With([](TinyTable& t) { t.blocks[2].next = 1; }); }, kAll},
-    {"BlockLinkedToItself", [] { return With([](TinyTable& t) { t.blocks[0].next = 1; }); }, kAll},
-    {"BackLinkMismatch", [] { return With([](TinyTable& t) { t.blocks[1].prev = 3; }); }, kAll},
+     [] { return With([](TableFixture& t) { t.numRecords = 2; t.lastBlock = 1; t.fileBlocks = 1; }); }, kAll},
+    {"FirstBlockBeyondTheFile", [] { return With([](TableFixture& t) { t.firstBlock = 7000; }); }, kAll},
+    {"LastBlockWrong", [] { return With([](TableFixture& t) { t.lastBlock = 2; }); }, kAll},
+    {"LinkBeyondTheFile", [] { return With([](TableFixture& t) { t.blocks[1].next = 500; }); }, kAll},
+    {"LoopBackToTheFirstBlock", [] { return With([](TableFixture& t) { t.blocks[2].next = 1; }); }, kAll},
+    {"BlockLinkedToItself", [] { return With([](TableFixture& t) { t.blocks[0].next = 1; }); }, kAll},
+    {"BackLinkMismatch", [] { return With([](TableFixture& t) { t.blocks[1].prev = 3; }); }, kAll},
     {"ChainOutOfPhysicalOrder",
      [] {
-       return With([](TinyTable& t) {
+       return With([](TableFixture& t) {
          t.blocks[0].next = 3;
          t.blocks[2].prev = 1;
          t.blocks[2].next = 2;
@@ -111,7 +98,7 @@ const RecordsCase kRecordsCases[] = {
      {1, 2, 3, 6, 7, 8, 4, 5}},
     {"ChainStartsAtALaterBlockUnderAHeaderNamingBlockOne",
      [] {
-       return With([](TinyTable& t) {
+       return With([](TableFixture& t) {
          // Chain 3 -> 1 -> 2; the header (a donor's) names block 1.
          t.blocks[2].prev = 0;
          t.blocks[2].next = 1;
@@ -124,7 +111,7 @@ const RecordsCase kRecordsCases[] = {
      {6, 7, 8, 1, 2, 3, 4, 5}},
     {"ChainHeadFoundAmongSeveralCandidates",
      [] {
-       return With([](TinyTable& t) {
+       return With([](TableFixture& t) {
          // Block 1 starts a chain of one block; 2 -> 3 is longer and wins.
          t.blocks[0].next = 0;
          t.blocks[1].prev = 0;
@@ -134,14 +121,14 @@ const RecordsCase kRecordsCases[] = {
      {4, 5, 6, 7, 8, 1, 2, 3}},
     {"BrokenChainKeepsTheOrderOfItsPieces",
      [] {
-       TinyTable t;
+       TableFixture t;
        // Chain 1 -> 4 -> 3 -> 2; block 4's header is destroyed.
        t.addBlock({1});
        t.addBlock({4});
        t.addBlock({3});
        t.addBlock({2});
        t.blocks[0].next = 4;
-       t.blocks[3] = TinyBlock{{t.record(2, "")}, 0xBEEF, 0xBEEF, 0x7777, {}};
+       t.blocks[3] = FixtureBlock{{t.record(2, "")}, 0xBEEF, 0xBEEF, 0x7777, {}};
        t.blocks[2].prev = 4;
        t.blocks[2].next = 2;
        t.blocks[1].prev = 3;
@@ -150,18 +137,18 @@ const RecordsCase kRecordsCases[] = {
      },
      {1, 3, 4}},
     {"ChainEndsEarlyAndTheRestIsOrphaned",
-     [] { return With([](TinyTable& t) { t.blocks[0].next = 0; }); }, kAll},
+     [] { return With([](TableFixture& t) { t.blocks[0].next = 0; }); }, kAll},
     {"LastRecordOffsetTooLarge",
-     [] { return With([](TinyTable& t) { t.blocks[1].addDataSize = 12 * 90; }); }, {1, 2, 3, 6, 7, 8}},
+     [] { return With([](TableFixture& t) { t.blocks[1].addDataSize = 12 * 90; }); }, {1, 2, 3, 6, 7, 8}},
     {"LastRecordOffsetNotAMultiple",
-     [] { return With([](TinyTable& t) { t.blocks[1].addDataSize = 13; }); }, {1, 2, 3, 6, 7, 8}},
+     [] { return With([](TableFixture& t) { t.blocks[1].addDataSize = 13; }); }, {1, 2, 3, 6, 7, 8}},
     {"LastRecordOffsetNegativeGarbage",
-     [] { return With([](TinyTable& t) { t.blocks[1].addDataSize = -5; }); }, {1, 2, 3, 6, 7, 8}},
+     [] { return With([](TableFixture& t) { t.blocks[1].addDataSize = -5; }); }, {1, 2, 3, 6, 7, 8}},
     {"StaleRecordsAfterTheLast",
-     [] { return With([](TinyTable& t) { t.blocks[0].staleTail = {t.record(99, "stale")}; }); }, kAll},
+     [] { return With([](TableFixture& t) { t.blocks[0].staleTail = {t.record(99, "stale")}; }); }, kAll},
     {"FreeBlockWithStaleRecords",
      [] {
-       return With([](TinyTable& t) {
+       return With([](TableFixture& t) {
          t.addBlock({});
          t.blocks[3].staleTail = {t.record(98, "old"), t.record(99, "old")};
          t.blocks[3].next = 0;
@@ -170,16 +157,16 @@ const RecordsCase kRecordsCases[] = {
      },
      kAll},
     {"TruncatedInsideTheLastBlock",
-     [] { return ThreeBlocks().bytes().substr(0, 0x800 + 2 * 1024 + 6 + 12 + 5); }, {1, 2, 3, 4, 5, 6}},
+     [] { return ThreeBlockTable().bytes().substr(0, 0x800 + 2 * 1024 + 6 + 12 + 5); }, {1, 2, 3, 4, 5, 6}},
     {"TruncatedInsideABlockHeader",
-     [] { return ThreeBlocks().bytes().substr(0, 0x800 + 2 * 1024 + 4); }, {1, 2, 3, 4, 5}},
-    {"TrailingBytesAfterTheLastBlock", [] { return ThreeBlocks().bytes() + std::string(3, '\x7F'); }, kAll},
-    {"BlocksOf32Kb", [] { return With([](TinyTable& t) { t.blockKb = 32; }); }, kAll},
-    {"Paradox3HeaderOfExactSize", [] { return With([](TinyTable& t) { t.version = 3; }); }, kAll},
-    {"EmptyTableWithoutBlocks", [] { return TinyTable().bytes(); }, kNone},
+     [] { return ThreeBlockTable().bytes().substr(0, 0x800 + 2 * 1024 + 4); }, {1, 2, 3, 4, 5}},
+    {"TrailingBytesAfterTheLastBlock", [] { return ThreeBlockTable().bytes() + std::string(3, '\x7F'); }, kAll},
+    {"BlocksOf32Kb", [] { return With([](TableFixture& t) { t.blockKb = 32; }); }, kAll},
+    {"Paradox3HeaderOfExactSize", [] { return With([](TableFixture& t) { t.version = 3; }); }, kAll},
+    {"EmptyTableWithoutBlocks", [] { return TableFixture().bytes(); }, kNone},
     {"EmptyTableKeepingAnEmptyBlock",
      [] {
-       TinyTable t;
+       TableFixture t;
        t.addBlock({});
        t.numRecords = 0;
        return t.bytes();
@@ -191,21 +178,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, DamagedTableRecords, ::testing::ValuesIn(kRecord
                          [](const auto& param) { return std::string(param.param.name); });
 
 TEST(DamagedTableStats, NameWhyTheChainEndedAndWhatWasRejected) {
-  Outcome loop = ReadBytes(With([](TinyTable& t) { t.blocks[2].next = 1; }));
+  Outcome loop = ReadBytes(With([](TableFixture& t) { t.blocks[2].next = 1; }));
   EXPECT_NE(loop.stats.chainEnd.find("loop"), std::string::npos) << loop.stats.chainEnd;
   EXPECT_EQ(loop.stats.chainBlocks, 3u);
 
-  Outcome orphans = ReadBytes(With([](TinyTable& t) { t.blocks[0].next = 0; }));
+  Outcome orphans = ReadBytes(With([](TableFixture& t) { t.blocks[0].next = 0; }));
   EXPECT_EQ(orphans.stats.chainBlocks, 1u);
   EXPECT_EQ(orphans.stats.orphanBlocksRead, 2u);
   EXPECT_EQ(orphans.stats.orphanRecords, 5u);
 
-  Outcome rejected = ReadBytes(With([](TinyTable& t) { t.blocks[1].addDataSize = 13; }));
+  Outcome rejected = ReadBytes(With([](TableFixture& t) { t.blocks[1].addDataSize = 13; }));
   ASSERT_EQ(rejected.stats.rejected.size(), 1u);
   EXPECT_EQ(rejected.stats.rejected[0].block, 2u);
   EXPECT_TRUE(rejected.stats.rejected[0].inChain);
 
-  Outcome cut = ReadBytes(ThreeBlocks().bytes().substr(0, 0x800 + 2 * 1024 + 6 + 12 + 5));
+  Outcome cut = ReadBytes(ThreeBlockTable().bytes().substr(0, 0x800 + 2 * 1024 + 6 + 12 + 5));
   EXPECT_EQ(cut.stats.recordsCutOff, 2u);
   EXPECT_TRUE(cut.stats.partialLastBlock);
 }
@@ -213,7 +200,7 @@ TEST(DamagedTableStats, NameWhyTheChainEndedAndWhatWasRejected) {
 TEST(DamagedTableHeader, ErrorNamesTheFileAndTheFault) {
   testing::TempDir dir;
   const std::string path = dir.file("Goods.db");
-  testing::WriteFileBytes(path, Patched(0x04, "\x09"));
+  testing::WriteFileBytes(path, ThreeBlockTable().image().patch(0x04, "\x09").bytes());
   try {
     TableReader reader(path);
     FAIL() << "opened";
@@ -243,7 +230,7 @@ TEST(DamagedTableHeader, MissingTableIsNoSuchTable) {
 
 TEST(TableReaderRewind, ReadsTheSameRecordsAgain) {
   testing::TempDir dir;
-  testing::WriteFileBytes(dir.file("t.db"), ThreeBlocks().bytes());
+  testing::WriteFileBytes(dir.file("t.db"), ThreeBlockTable().bytes());
   TableReader reader(dir.file("t.db"));
   RecordView record;
   int first = 0;

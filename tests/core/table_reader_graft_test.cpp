@@ -8,14 +8,15 @@
 
 #include "tables/engine/table_reader.h"
 #include "tables/format/header.h"
-#include "tests/core/tiny_table.h"
+#include "tests/support/table_fixture.h"
 #include "tests/support/samples.h"
 #include "tests/support/temp_dir.h"
 
 namespace goodsfix::engine {
 namespace {
 
-using testing::TinyTable;
+using testing::PutLe16;
+using testing::PutLe32;
 
 std::vector<std::string> Records(const std::string& path) {
   TableReader reader(path);
@@ -29,13 +30,13 @@ std::vector<std::string> Records(const std::string& path) {
 // records in `blocks` blocks, grafted over the table.
 std::string Grafted(std::string table, std::uint32_t records, std::uint16_t blocks) {
   std::string donor = table.substr(0, format::kGraftSize);
-  TinyTable::Put32(donor, 0x06, records);
-  TinyTable::Put16(donor, 0x0A, blocks);
-  TinyTable::Put16(donor, 0x0C, blocks);
-  TinyTable::Put16(donor, 0x0E, blocks ? 1 : 0);
-  TinyTable::Put16(donor, 0x10, blocks);
-  TinyTable::Put16(donor, 0x3A, blocks);
-  TinyTable::Put16(donor, 0x4D, blocks ? blocks / 2 : 0);
+  PutLe32(donor, 0x06, records);
+  PutLe16(donor, 0x0A, blocks);
+  PutLe16(donor, 0x0C, blocks);
+  PutLe16(donor, 0x0E, blocks ? 1 : 0);
+  PutLe16(donor, 0x10, blocks);
+  PutLe16(donor, 0x3A, blocks);
+  PutLe16(donor, 0x4D, blocks ? blocks / 2 : 0);
   table.replace(0, donor.size(), donor);
   return table;
 }

@@ -6,7 +6,7 @@
 
 #include "tables/engine/read_progress.h"
 #include "tables/engine/table_reader.h"
-#include "tests/core/tiny_table.h"
+#include "tests/support/table_fixture.h"
 #include "tests/support/samples.h"
 #include "tests/support/temp_dir.h"
 
@@ -30,7 +30,7 @@ class ListenerGuard {
 
 // 3,000 blocks of 1 KB, 80 records each: about 3 MB.
 std::string LargeTable() {
-  testing::TinyTable t;
+  testing::TableFixture t;
   for (int b = 0; b < 3000; ++b) {
     std::vector<int> ids;
     for (int i = 0; i < 80; ++i) ids.push_back(b * 80 + i + 1);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tables/format/bytes.h"
+#include "tables/format/field_type.h"
 #include "tables/engine/table_family.h"
 #include "tests/support/samples.h"
 
@@ -69,13 +70,11 @@ inline std::vector<std::string> ReadRecords(const std::string& path) {
       std::string out;
       std::size_t offset = 0;
       for (int f = 0; f < fields; ++f) {
-        const std::uint8_t type = h[info + 2 * f], size = h[info + 2 * f + 1];
-        const std::size_t width = type == 0x01 || type == 0x18 || (type >= 0x0C && type <= 0x10)
-                                      ? size
-                                      : (type == 0x03 ? 2 : type == 0x09 ? 1 : type == 0x17 ? 17
-                                         : (type == 0x05 || type == 0x06 || type == 0x15) ? 8 : 4);
-        out += (type >= 0x0C && type <= 0x10) ? BlobValue(record, offset, width - 10, mb)
-                                               : record.substr(offset, width);
+        const auto type = format::FieldTypeFromCode(h[info + 2 * f]);
+        if (!type) throw std::runtime_error("unknown field type in " + path);
+        const std::size_t width = format::FieldWidth(*type, h[info + 2 * f + 1]);
+        out += format::IsBlobType(*type) ? BlobValue(record, offset, width - 10, mb)
+                                         : record.substr(offset, width);
         offset += width;
       }
       records.push_back(out);

@@ -2,8 +2,6 @@
 // copies, autoincrement values; and the structure check.
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "tables/engine/engine_error.h"
 #include "tables/engine/table_writer.h"
 #include "tables/format/field_codec.h"
@@ -12,20 +10,12 @@
 namespace goodsfix::testing {
 namespace {
 
-constexpr char kOrders[] = "paradoxdriver/db/ORDERS.DB";      // key N, sort order ascii
-constexpr char kCountry[] = "rparadox/country.db";            // key A, sort order intl850
-constexpr char kCustomer[] = "paradoxdriver/db/CUSTOMER.DB";  // key +, with a memo
-
 class KeyedTableTest : public ::testing::Test {
  protected:
-  void SetUp() override { GOODSFIX_REQUIRE_SAMPLES(); }
-
-  // A record of ORDERS with order number `key`.
+  // An order with order number `key`.
   Record Order(double key) {
-    if (orders_.empty()) orders_ = RawRecords(SamplePath(kOrders));
-    Record r = orders_[static_cast<std::size_t>(key) % orders_.size()];
-    format::EncodeDouble(format::MutableBytes(r.data(), 8), key);
-    return r;
+    const std::string r = orders_.record({key, "c" + std::to_string(static_cast<int>(key)), key * 1.5});
+    return Record(r.begin(), r.end());
   }
   std::vector<Record> Orders(std::initializer_list<double> keys) {
     std::vector<Record> out;
@@ -37,17 +27,19 @@ class KeyedTableTest : public ::testing::Test {
     for (const Record& r : RawRecords(path)) keys.push_back(format::DecodeDouble(format::Bytes(r.data(), 8)));
     return keys;
   }
-  // The table, with a .PX beside it copied from the sample.
+  // The table, with a .PX beside it.
   std::string OrdersTable(const std::string& name, const std::vector<Record>& chain,
                           const std::vector<Record>& orphans = {}) {
-    const std::string path = dir_.file(name + ".DB");
-    WriteTable(path, SamplePath(kOrders), chain, orphans);
-    dir_.copy(SamplePath("paradoxdriver/db/ORDERS.PX"), name + ".PX");
-    return path;
+    return WriteChainAndOrphans(orders_, dir_.file(name + ".DB"), chain, orphans);
+  }
+  // A country record named `name`.
+  Record Country(const char* name) {
+    const std::string r = CountryShape().record({name, "capital"});
+    return Record(r.begin(), r.end());
   }
 
   TempDir dir_;
-  std::vector<Record> orders_;
+  TableFixture orders_ = OrdersShape();
 };
 
 void ExpectKeyViolation(const std::string& target, const std::string& source) {
@@ -104,21 +96,11 @@ TEST_F(KeyedTableTest, OrphansArePlacedByKeyAndStaleCopiesSkipped) {
 }
 
 TEST_F(KeyedTableTest, WithoutAByteOrderOrphansFollowTheChain) {
-  engine::TableReader reader(SamplePath(kCountry));
-  const format::Field& key = reader.header().fields[0];
-  std::vector<Record> all = RawRecords(SamplePath(kCountry));
-  auto named = [&](const char* name) {
-    Record r = all[0];
-    std::fill(r.begin(), r.begin() + static_cast<std::ptrdiff_t>(key.width), 0);
-    std::memcpy(r.data(), name, std::strlen(name));
-    return r;
-  };
-  const std::string source = dir_.file("source.db");
   // The chain's own order is kept even where bytes would say otherwise.
-  WriteTable(source, SamplePath(kCountry), {named("beta"), named("Alpha")},
-             {named("beta"), named("Zeta"), named("gamma")});
-  const std::string target = dir_.file("target.db");
-  WriteTable(target, SamplePath(kCountry), {});
+  const std::string source =
+      WriteChainAndOrphans(CountryShape(), dir_.file("source.db"), {Country("beta"), Country("Alpha")},
+                           {Country("beta"), Country("Zeta"), Country("gamma")});
+  const std::string target = WriteChainAndOrphans(CountryShape(), dir_.file("target.db"), {});
   const engine::AppendReport report = engine::AppendAll(target, source);
   EXPECT_EQ(report.staleCopiesSkipped, 1u);
   std::vector<std::string> names;
@@ -128,42 +110,26 @@ TEST_F(KeyedTableTest, WithoutAByteOrderOrphansFollowTheChain) {
 
 TEST_F(KeyedTableTest, UnkeyedSourceIsSortedByTheTargetsKey) {
   const std::string target = OrdersTable("target", Orders({20}));
-  const std::string source = dir_.file("unkeyed.DB");
-  WriteTable(source, SamplePath(kOrders), Orders({30, 10, 40, 15}));
-  std::string bytes = ReadFileBytes(source);
-  bytes[0x04] = 2;  // unkeyed
-  bytes[0x23] = bytes[0x24] = 0;
-  WriteFileBytes(source, bytes);
+  TableFixture unkeyed = OrdersShape();
+  unkeyed.keyFields = 0;
+  const std::string source = WriteChainAndOrphans(unkeyed, dir_.file("unkeyed.DB"), Orders({30, 10, 40, 15}));
   const engine::AppendReport report = engine::AppendAll(target, source);
   EXPECT_EQ(report.recordsWritten, 4u);
   EXPECT_EQ(OrderKeys(target), (std::vector<double>{10, 15, 20, 30, 40}));
 
   const std::string again = OrdersTable("again", {});
-  WriteTable(source, SamplePath(kOrders), Orders({30, 10, 30, 5}));
-  bytes = ReadFileBytes(source);
-  bytes[0x04] = 2;
-  bytes[0x23] = bytes[0x24] = 0;
-  WriteFileBytes(source, bytes);
+  WriteChainAndOrphans(unkeyed, source, Orders({30, 10, 30, 5}));
   ExpectKeyViolation(again, source);
   EXPECT_EQ(OrderKeys(again), (std::vector<double>{5, 10, 30}));
 }
 
 TEST_F(KeyedTableTest, WithoutAByteOrderAnOtherwiseCollatedSourceKeepsItsOrder) {
-  engine::TableReader reader(SamplePath(kCountry));
-  const format::Field& key = reader.header().fields[0];
-  Record r = RawRecords(SamplePath(kCountry))[0];
-  auto named = [&](const char* name) {
-    std::fill(r.begin(), r.begin() + static_cast<std::ptrdiff_t>(key.width), 0);
-    std::memcpy(r.data(), name, std::strlen(name));
-    return r;
-  };
-  const std::string source = dir_.file("source.db");
-  WriteTable(source, SamplePath(kCountry), {named("beta"), named("Alpha")});
+  TableFixture collated = CountryShape();
+  collated.sortOrder = 0x11;  // another language driver's collation
+  const std::string source =
+      WriteChainAndOrphans(collated, dir_.file("source.db"), {Country("beta"), Country("Alpha")});
   std::string bytes = ReadFileBytes(source);
-  bytes[0x29] = 0x11;  // another language driver's collation
-  WriteFileBytes(source, bytes);
-  const std::string target = dir_.file("target.db");
-  WriteTable(target, SamplePath(kCountry), {});
+  const std::string target = WriteChainAndOrphans(CountryShape(), dir_.file("target.db"), {});
   engine::AppendAll(target, source);
   EXPECT_EQ(RawRecords(target), RawRecords(source));
 
@@ -181,35 +147,37 @@ TEST_F(KeyedTableTest, WithoutAByteOrderAnOtherwiseCollatedSourceKeepsItsOrder) 
 }
 
 TEST_F(KeyedTableTest, AutoincrementValuesAreKeptAndTheCounterRaised) {
-  const std::string copy = CopyFamily(dir_, kCustomer);
+  const std::string source = Customers().write(dir_.file("source.db"));
+  const std::string copy = Customers().write(dir_.file("copy.db"));
   engine::EmptyTable(copy);
   std::string bytes = ReadFileBytes(copy);
   bytes[0x49] = 1;  // counter below every value the source holds
   bytes[0x4A] = bytes[0x4B] = bytes[0x4C] = 0;
   WriteFileBytes(copy, bytes);
 
-  engine::AppendAll(copy, SamplePath(kCustomer));
+  engine::AppendAll(copy, source);
   std::vector<std::int64_t> copied, original;
   for (const Record& r : RawRecords(copy)) copied.push_back(format::DecodeInteger(format::Bytes(r.data(), 4)));
-  for (const Record& r : RawRecords(SamplePath(kCustomer))) original.push_back(format::DecodeInteger(format::Bytes(r.data(), 4)));
+  for (const Record& r : RawRecords(source)) original.push_back(format::DecodeInteger(format::Bytes(r.data(), 4)));
   EXPECT_EQ(copied, original);
   engine::TableReader reader(copy);
   EXPECT_EQ(reader.header().autoInc, static_cast<std::uint32_t>(*std::max_element(original.begin(), original.end())));
 }
 
 TEST_F(KeyedTableTest, AutoincrementCounterAboveTheValuesStays) {
-  const std::string copy = CopyFamily(dir_, kCustomer);
+  const std::string source = Customers().write(dir_.file("source.db"));
+  const std::string copy = Customers().write(dir_.file("copy.db"));
   engine::EmptyTable(copy);
-  engine::AppendAll(copy, SamplePath(kCustomer));
+  engine::AppendAll(copy, source);
   engine::TableReader reader(copy);
-  EXPECT_EQ(reader.header().autoInc, 44u);  // the sample's own counter, above its largest value 20
+  EXPECT_EQ(reader.header().autoInc, 44u);  // the table's own counter, above its largest value 20
 }
 
 TEST_F(KeyedTableTest, DifferentStructuresAreRefusedAndNothingWritten) {
   const std::string target = OrdersTable("target", Orders({1}));
   const std::string before = ReadFileBytes(target);
   try {
-    engine::AppendAll(target, SamplePath(kCustomer));
+    engine::AppendAll(target, Customers().write(dir_.file("customers.db")));
     FAIL() << "accepted";
   } catch (const engine::EngineError& e) {
     EXPECT_EQ(e.code(), engine::code::kIncompatibleRecordStructures);

@@ -23,8 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kCustomer[] = "paradoxdriver/db/CUSTOMER.DB";  // keyed, .PX, memos in a .MB
-
 // Every file of the folder with its bytes.
 std::map<std::string, std::string> Snapshot(const TempDir& dir) {
   std::map<std::string, std::string> files;
@@ -48,14 +46,16 @@ class FailNthWrite : public platform::FaultInjector {
   int count_ = 0;
 };
 
+// The target is a keyed table with a .PX and memos in a .MB; the source
+// (another folder) its twin.
 class WriteSafetyTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    GOODSFIX_REQUIRE_SAMPLES();
-    target_ = CopyFamily(dir_, kCustomer);
+    target_ = Customers().write(dir_.file("CUSTOMER.DB"));
+    source_ = Customers().write(sourceDir_.file("CUSTOMER.DB"));
   }
-  TempDir dir_;
-  std::string target_;
+  TempDir dir_, sourceDir_;
+  std::string target_, source_;
 };
 
 // Fails the first write, then the second, ... until the statement gets
@@ -86,19 +86,19 @@ TEST_F(WriteSafetyTest, FailedWriteAnywhereLeavesTheTableAsItWas) {
   EXPECT_GE(deleteWrites, 3);  // .DB, .PX, .MB
   const int insertWrites =
       FailEveryWriteInTurn(dir_, target_, kIoError, engine::code::kWriteError,
-                           [&] { engine::AppendAll(target_, SamplePath(kCustomer)); });
+                           [&] { engine::AppendAll(target_, source_); });
   EXPECT_GE(insertWrites, 3);
-  EXPECT_EQ(DumpLines(target_), DumpLines(SamplePath(kCustomer)));
+  EXPECT_EQ(DumpLines(target_), DumpLines(source_));
 }
 
 TEST_F(WriteSafetyTest, FullDiskSaysSoAndLeavesTheTableAsItWas) {
   engine::EmptyTable(target_);
   FailEveryWriteInTurn(dir_, target_, kDiskFull, engine::code::kNoDiskSpace,
-                       [&] { engine::AppendAll(target_, SamplePath(kCustomer)); });
+                       [&] { engine::AppendAll(target_, source_); });
   FailNthWrite injector(2, kDiskFull);
   platform::ScopedFaultInjector scope(&injector);
   try {
-    engine::AppendAll(target_, SamplePath(kCustomer));
+    engine::AppendAll(target_, source_);
     ADD_FAILURE() << "no error";
   } catch (const engine::EngineError& e) {
     EXPECT_EQ(std::string(e.what()), "Insufficient disk space.\r\nTable: " + target_);
@@ -128,13 +128,13 @@ TEST_F(WriteSafetyTest, ProcessDyingMidwayLeavesAValidTable) {
         {
           DieAtNthWrite die(n);
           platform::ScopedFaultInjector scope(&die);
-          engine::AppendAll(target_, SamplePath(kCustomer));
+          engine::AppendAll(target_, source_);
         },
         ::testing::ExitedWithCode(7), "");
     EXPECT_EQ(DumpLines(target_), before) << "died at write " << n;
   }
-  engine::AppendAll(target_, SamplePath(kCustomer));
-  EXPECT_EQ(DumpLines(target_), DumpLines(SamplePath(kCustomer)));
+  engine::AppendAll(target_, source_);
+  EXPECT_EQ(DumpLines(target_), DumpLines(source_));
   EXPECT_FALSE(fs::exists(target_ + ".gfnew"));
 }
 
@@ -142,12 +142,12 @@ TEST_F(WriteSafetyTest, StrayFileOfADeadProcessIsReplacedAndRemoved) {
   WriteFileBytes(target_ + ".gfnew", "half a table");
   engine::EmptyTable(target_);
   EXPECT_FALSE(fs::exists(target_ + ".gfnew"));
-  engine::AppendAll(target_, SamplePath(kCustomer));
-  EXPECT_EQ(DumpLines(target_), DumpLines(SamplePath(kCustomer)));
+  engine::AppendAll(target_, source_);
+  EXPECT_EQ(DumpLines(target_), DumpLines(source_));
 }
 
 TEST_F(WriteSafetyTest, EmptiedTableLooksEngineMade) {
-  engine::TableReader original(SamplePath(kCustomer));
+  engine::TableReader original(source_);
   const auto notes = engine::EmptyTable(target_);
   EXPECT_EQ(fs::file_size(target_), original.header().headerSize);
   const std::string px = ReadFileBytes(dir_.file("CUSTOMER.PX"));
@@ -157,49 +157,68 @@ TEST_F(WriteSafetyTest, EmptiedTableLooksEngineMade) {
   EXPECT_EQ(px.substr(0x06, 4), std::string(4, '\0'));
   const std::string mb = ReadFileBytes(dir_.file("CUSTOMER.MB"));
   ASSERT_EQ(mb.size(), 4096u);
-  EXPECT_EQ(mb.substr(0, 0x38), ReadFileBytes(SamplePath("paradoxdriver/db/CUSTOMER.MB")).substr(0, 0x38));
+  EXPECT_EQ(mb.substr(0, 0x38), ReadFileBytes(sourceDir_.file("CUSTOMER.MB")).substr(0, 0x38));
   EXPECT_EQ(mb.substr(0x38), std::string(4096 - 0x38, '\0'));
   EXPECT_TRUE(DumpLines(target_).empty());
 }
 
+// A graphic value as stored: its 8-byte prefix, then the image.
+std::string Graphic(const std::string& image) {
+  std::string stored = std::string("\x01\x00\x00\x01", 4) + std::string(4, '\0') + image;
+  PutLe32(stored, 4, static_cast<std::uint32_t>(image.size()));
+  return stored;
+}
+
+// One field of every blob kind: memo, binary, formatted memo, OLE and
+// graphic; values in the leader, in suballocated and in single blocks.
+TableFixture EveryBlobKind() {
+  TableFixture t({{0x04, 4, "Id"}, {0x0C, 20, "Memo"}, {0x0D, 10, "Binary"}, {0x0E, 20, "Formatted"},
+                  {0x0F, 20, "Ole"}, {0x10, 20, "Picture"}});
+  const std::string big(5000, 'b');
+  t.addRecords({t.record({1, Blob{"short"}, Blob{}, Blob{"{\\rtf1 short}"}, Blob{}, Blob{}}),
+                t.record({2, Blob{"a memo longer than its ten-byte leader"}, Blob{big},
+                          Blob{"{\\rtf1 formatted text longer than the leader}"}, Blob{std::string(300, 'o')},
+                          Blob{Graphic(std::string(700, 'g'))}}),
+                t.record({3, Blob{std::string(2500, 'm')}, Blob{"bin"}, Blob{}, Blob{big},
+                          Blob{Graphic(big)}})});
+  return t;
+}
+
 TEST(BlobCopy, ValuesSurviveIntoABlobFileThatDidNotExist) {
-  GOODSFIX_REQUIRE_SAMPLES();
-  // memo, formatted memo, graphic, OLE, and binary blobs.
-  for (const char* table : {"paradoxdriver/fields/memo.db", "paradoxdriver/fields/fmemo.db",
-                            "paradoxdriver/fields/graphic.db", "paradoxdriver/fields/ole.db",
-                            "paradox-reader-cs/testtab.DB", "pxlib-testdata/TypSammlung.DB"}) {
-    SCOPED_TRACE(table);
-    TempDir dir;
-    const std::string name = fs::path(table).filename().string();
-    const std::string copy = dir.copy(SamplePath(table), name);  // the .DB alone
-    // Emptying makes the .MB the engine needs to open a table with blob fields.
-    const auto notes = engine::EmptyTable(copy);
-    ASSERT_EQ(notes.size(), 1u);
-    EXPECT_NE(notes[0].find("created"), std::string::npos);
-    EXPECT_EQ(fs::file_size(format::BlobFilePath(copy)), 4096u);
-    const engine::AppendReport report = engine::AppendAll(copy, SamplePath(table));
-    EXPECT_EQ(report.blobsUnreadable, 0u);
-    EXPECT_EQ(DumpLines(copy), DumpLines(SamplePath(table)));
-    // And once more into the .MB now there: values are added behind the old.
-    engine::EmptyTable(copy);
-    engine::AppendAll(copy, SamplePath(table));
-    EXPECT_EQ(DumpLines(copy), DumpLines(SamplePath(table)));
-  }
+  TempDir dir;
+  const std::string source = EveryBlobKind().write(dir.file("source.db"));
+  const std::string copy = dir.copy(source, "copy.db");  // the .DB alone
+  // Emptying makes the .MB the engine needs to open a table with blob fields.
+  const auto notes = engine::EmptyTable(copy);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_NE(notes[0].find("created"), std::string::npos);
+  EXPECT_EQ(fs::file_size(format::BlobFilePath(copy)), 4096u);
+  const engine::AppendReport report = engine::AppendAll(copy, source);
+  EXPECT_EQ(report.blobsUnreadable, 0u);
+  EXPECT_EQ(DumpLines(copy), DumpLines(source));
+  // And once more into the .MB now there: values are added behind the old.
+  engine::EmptyTable(copy);
+  engine::AppendAll(copy, source);
+  EXPECT_EQ(DumpLines(copy), DumpLines(source));
 }
 
 TEST(BlobCopy, ValuesWithoutTheirBlobFileAreCountedMemosKeepTheirLeader) {
-  GOODSFIX_REQUIRE_SAMPLES();
-  const std::string table = "paradoxreader-java/MEMBRE.DB";  // comes without its .MB
   TempDir dir;
-  const std::string copy = dir.copy(SamplePath(table), "MEMBRE.DB");
+  // A memo with a one-byte leader and a graphic; the .MB is gone.
+  TableFixture t({{0x04, 4, "Id"}, {0x0C, 11, "Memo"}, {0x10, 10, "Photo"}});
+  t.addRecords({t.record({1, Blob{"a long memo"}, Blob{Graphic("img")}}), t.record({2, Blob{"x"}, Blob{}}),
+                t.record({3, Blob{}, Blob{Graphic("image")}}), t.record({4, Blob{"another memo"}, Blob{}})});
+  const std::string source = t.write(dir.file("source.db"));
+  fs::remove(format::BlobFilePath(source));
+  const std::string copy = dir.copy(source, "copy.db");
   engine::EmptyTable(copy);
-  const engine::AppendReport report = engine::AppendAll(copy, SamplePath(table));
-  EXPECT_EQ(report.recordsWritten, 6u);
-  const std::vector<Record> before = RawRecords(SamplePath(table));
+  const engine::AppendReport report = engine::AppendAll(copy, source);
+  EXPECT_EQ(report.recordsWritten, 4u);
+  const std::vector<Record> before = RawRecords(source);
   const std::vector<Record> after = RawRecords(copy);
   engine::TableReader reader(copy);
-  const format::Field& memo = reader.header().fields[52];
-  const format::Field& photo = reader.header().fields[53];
+  const format::Field& memo = reader.header().fields[1];
+  const format::Field& photo = reader.header().fields[2];
   ASSERT_EQ(memo.type, format::FieldType::kMemo);
   ASSERT_EQ(photo.type, format::FieldType::kGraphic);
   std::uint64_t unreadable = 0;
@@ -233,17 +252,9 @@ std::string MakeTarget(const TempDir& dir, const std::string& kind) {
   const std::string path = dir.file("T.DB");
   if (kind == "directory") fs::create_directory(path);
   if (kind == "not a table") WriteFileBytes(path, std::string(3000, 'x'));
-  if (kind == "read-only" || kind == "write-protected") CopyFamily(dir, "paradoxdriver/db/ORDERS.DB"),
-      fs::rename(dir.file("ORDERS.DB"), path);
-  if (kind == "password-protected") {
-    fs::copy_file(SamplePath("paradoxdriver/encrypt/encrypted.db"), path);
-    fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
-  }
-  if (kind == "write-protected") {
-    std::string bytes = ReadFileBytes(path);
-    bytes[0x38] = 1;
-    WriteFileBytes(path, bytes);
-  }
+  if (kind == "read-only") OrdersShape().write(path);
+  if (kind == "write-protected") OrdersShape().image().setByte(0x38, 1).write(path);
+  if (kind == "password-protected") OrdersShape().image().setLe32(0x5C, 0x0A25E09A).write(path);
   return path;
 }
 
@@ -257,16 +268,16 @@ class DenyOpen : public platform::FaultInjector {
 };
 
 TEST_P(BadTargetTest, BothStatementsRefuseAndChangeNothing) {
-  GOODSFIX_REQUIRE_SAMPLES();
   const BadTarget& c = GetParam();
-  TempDir dir;
+  TempDir dir, sourceDir;
+  const std::string source = OrdersShape().write(sourceDir.file("ORDERS.DB"));
   const std::string target = MakeTarget(dir, c.name);
   DenyOpen deny(std::string(c.name) == "read-only" ? target : "");
   platform::ScopedFaultInjector scope(&deny);
   const auto before = Snapshot(dir);
   const std::function<void()> statements[] = {
       [&] { engine::EmptyTable(target); },
-      [&] { engine::AppendAll(target, SamplePath("paradoxdriver/db/ORDERS.DB")); }};
+      [&] { engine::AppendAll(target, source); }};
   for (const auto& statement : statements) {
     try {
       statement();

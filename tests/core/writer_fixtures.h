@@ -1,6 +1,5 @@
 // Helpers of the write-side tests: copying a sample table with its family,
-// dumping records, and building small tables of our own from a sample's
-// header (packed chain blocks, optionally blocks outside the chain).
+// dumping records, and small tables of our own (tests/support/table_fixture.h).
 #pragma once
 
 #include <filesystem>
@@ -9,9 +8,8 @@
 
 #include "tables/engine/record_text.h"
 #include "tables/engine/table_reader.h"
-#include "tables/format/block_packer.h"
-#include "tables/format/header_counters.h"
 #include "tests/support/samples.h"
+#include "tests/support/table_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace goodsfix::testing {
@@ -51,35 +49,61 @@ inline std::vector<Record> RawRecords(const std::string& path) {
 
 inline std::string Bytes(const Record& r) { return std::string(r.begin(), r.end()); }
 
-// Writes a table: header (headerSize bytes of the template, counters set),
-// the chain records packed into blocks 1..n, then `orphans` in one more
-// block that no chain link reaches.
-inline void WriteTable(const std::string& path, const std::string& templateTable,
-                       const std::vector<Record>& chain, const std::vector<Record>& orphans = {}) {
-  engine::TableReader reader(templateTable);
-  const format::TableHeader& h = reader.header();
-  std::string file(reinterpret_cast<const char*>(h.raw.data()), h.headerSize);
-  format::BlockPacker packer(h.recordSize, h.blockSize(), [&](const format::PackedBlock& block) {
-    file.append(reinterpret_cast<const char*>(block.bytes.data()), block.bytes.size());
-  });
-  for (const Record& r : chain) packer.add(r);
-  packer.finish();
-  const std::uint32_t blocks = packer.blocksWritten();
+// Small keyed tables of the shapes the write side cares about.
+// Keyed on "OrderNo" (N) under the byte-order sort order "ascii".
+inline TableFixture OrdersShape() {
+  TableFixture t({{0x06, 8, "OrderNo"}, {0x01, 12, "Customer"}, {0x05, 8, "Total"}});
+  t.keyFields = 1;
+  t.sortOrderName = "ascii";
+  t.blockKb = 2;
+  return t;
+}
+
+// Keyed on "Name" (A) under a linguistic sort order, whose collation this
+// engine does not know.
+inline TableFixture CountryShape() {
+  TableFixture t({{0x01, 24, "Name"}, {0x01, 24, "Capital"}});
+  t.keyFields = 1;
+  t.sortOrderName = "intl850";
+  t.sortOrder = 0x5D;
+  t.primaryIndexFile = false;
+  return t;
+}
+
+// Keyed on an autoincrement "CustNo" with a memo "Notes" (a 5-byte leader):
+// four records, three memos longer than the leader (in the .MB), the
+// counter above the largest value.
+inline TableFixture Customers() {
+  TableFixture t({{0x16, 4, "CustNo"}, {0x01, 20, "Name"}, {0x0C, 15, "Notes"}});
+  t.keyFields = 1;
+  t.sortOrderName = "ascii";
+  t.autoInc = 44;
+  t.addRecords({t.record({1, "Kiosk", Blob{"pays on Fridays"}}), t.record({2, "Depot", Blob{"ok"}}),
+                t.record({5, "Market", Blob{std::string(3000, 'm')}}),
+                t.record({20, "Stall", Blob{"closed in August, opens again in September"}})});
+  return t;
+}
+
+// Writes t's shape at path: the chain records packed into blocks 1..n, then
+// `orphans` in one more block that no chain link reaches.
+inline std::string WriteChainAndOrphans(TableFixture t, const std::string& path,
+                                        const std::vector<Record>& chain,
+                                        const std::vector<Record>& orphans = {}) {
+  t.blocks.clear();
+  std::vector<std::string> records;
+  for (const Record& r : chain) records.push_back(Bytes(r));
+  t.addRecords(records);
+  const auto chained = static_cast<std::uint16_t>(t.blocks.size());
+  t.numRecords = static_cast<std::uint32_t>(chain.size());
+  t.fileBlocks = t.lastBlock = chained;
   if (!orphans.empty()) {
-    std::string block(h.blockSize(), '\0');
-    format::MutableBytes b(reinterpret_cast<std::uint8_t*>(block.data()), block.size());
-    format::EncodePackedBlockHeader(b, 0, 0, orphans.size(), h.recordSize);
-    for (std::size_t i = 0; i < orphans.size(); ++i) {
-      std::copy(orphans[i].begin(), orphans[i].end(), block.begin() + 6 + i * h.recordSize);
-    }
-    file += block;
+    if (chained > 0) t.blocks.back().next = 0;
+    FixtureBlock block;
+    for (const Record& r : orphans) block.records.push_back(Bytes(r));
+    block.next = block.prev = 0;
+    t.blocks.push_back(block);
   }
-  format::MutableBytes header(reinterpret_cast<std::uint8_t*>(file.data()), h.headerSize);
-  format::DataCounters counters;
-  counters.records = static_cast<std::uint32_t>(chain.size());
-  counters.blocks = static_cast<std::uint16_t>(blocks);
-  format::WriteDataCounters(header, counters);
-  WriteFileBytes(path, file);
+  return t.write(path);
 }
 
 }  // namespace goodsfix::testing
