@@ -4,7 +4,8 @@
 #     shows its window and ends with exit code 0 when it is closed (driven by
 #     DRIVER, build-win/drive_goodsfix.exe);
 #   - the .deb installs with dpkg -i (its dependencies declared and present),
-#     its pxtool --help runs, and it is removed again.
+#     its programs, desktop entry and icon are in place, its pxtool --help
+#     runs and goodsfix finds its libraries; then it is removed again.
 # tools/check-release.sh build-win/drive_goodsfix.exe
 set -eu
 cd "$(dirname "$0")/.."
@@ -30,15 +31,30 @@ fi
 echo "check-release: $zip_file: both programs start under Wine"
 
 deb=$(ls dist/goodsfix_*.deb)
-dpkg-deb -f "$deb" Depends | grep -q libc6
-# dpkg waits for no one: another installation running on this machine is
-# waited out.
-tries=0
-until dpkg -i "$deb" >"$work/dpkg.log" 2>&1; do
-  tries=$((tries + 1))
-  if ! grep -q 'lock' "$work/dpkg.log" || [ "$tries" -ge 60 ]; then cat "$work/dpkg.log" >&2; exit 1; fi
-  sleep 5
+depends=$(dpkg-deb -f "$deb" Depends)
+for library in libc6 libstdc++6 libqt6widgets6; do
+  echo "$depends" | grep -q "$library" ||
+    { echo "check-release: $deb does not declare $library" >&2; exit 1; }
 done
-/usr/bin/pxtool --help >/dev/null
-dpkg -r goodsfix >/dev/null 2>&1 || true
+# The package is installed system-wide: checks of other checkouts on this
+# machine wait their turn (flock), so none removes it under another; dpkg
+# itself waits for no one, so another installation running is waited out.
+(
+  flock 9
+  tries=0
+  until dpkg -i "$deb" >"$work/dpkg.log" 2>&1; do
+    tries=$((tries + 1))
+    if ! grep -q 'lock' "$work/dpkg.log" || [ "$tries" -ge 60 ]; then cat "$work/dpkg.log" >&2; exit 1; fi
+    sleep 5
+  done
+  status=0
+  /usr/bin/pxtool --help >/dev/null || status=$?
+  for f in /usr/bin/goodsfix /usr/share/applications/goodsfix.desktop \
+           /usr/share/icons/hicolor/32x32/apps/goodsfix.png; do
+    [ -f "$f" ] || { echo "check-release: $f not installed" >&2; status=1; }
+  done
+  if ldd /usr/bin/goodsfix | grep 'not found' >&2; then status=1; fi
+  dpkg -r goodsfix >/dev/null 2>&1 || true
+  exit $status
+) 9>"${TMPDIR:-/tmp}/goodsfix-check-release.lock"
 echo "check-release: $deb installs with dpkg -i and its pxtool runs"

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "app/rules/error_text.h"
+#include "app/rules/message_wrap.h"
 #include "app/rules/messages.h"
+#include "app/rules/placement.h"
 #include "app/win32/application.h"
 #include "app/win32/system_text.h"
 
@@ -64,7 +66,21 @@ class TaskWindowsDisabled {
 struct InformationState {
   bool done = false;
   HFONT font = nullptr;
+  std::wstring lines;  // the text as drawn, broken into lines
 };
+
+// The text's lines as drawn: inside the text control, which keeps the text
+// as given for anyone who reads it.
+void DrawLines(const DRAWITEMSTRUCT& item, const InformationState& state) {
+  FillRect(item.hDC, &item.rcItem, GetSysColorBrush(COLOR_BTNFACE));
+  HGDIOBJ old = SelectObject(item.hDC, state.font);
+  SetBkMode(item.hDC, TRANSPARENT);
+  SetTextColor(item.hDC, GetSysColor(COLOR_WINDOWTEXT));
+  RECT r = item.rcItem;
+  DrawTextW(item.hDC, state.lines.c_str(), static_cast<int>(state.lines.size()), &r,
+            DT_LEFT | DT_TOP | DT_NOPREFIX);
+  SelectObject(item.hDC, old);
+}
 
 LRESULT CALLBACK InformationProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* state = reinterpret_cast<InformationState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
@@ -75,12 +91,19 @@ LRESULT CALLBACK InformationProc(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_CLOSE:
       if (state) state->done = true;
       return 0;
+    case WM_DRAWITEM: {
+      const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+      if (!state || item->CtlID != static_cast<UINT>(kBoxTextId)) break;
+      DrawLines(*item, *state);
+      return TRUE;
+    }
     case WM_CTLCOLORSTATIC:
       SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_BTNFACE));
       return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
     default:
-      return DefWindowProcW(window, message, wParam, lParam);
+      break;
   }
+  return DefWindowProcW(window, message, wParam, lParam);
 }
 
 void RegisterInformationClass() {
@@ -104,43 +127,67 @@ HFONT MessageFont() {
   return CreateFontIndirectW(&metrics.lfMessageFont);
 }
 
-// The text's size once word-wrapped no wider than limit.
-SIZE WrappedSize(HFONT font, const std::wstring& text, int limit) {
+// text broken into lines no wider than limit by the boxes' shared rule (at
+// blanks, a long path after its folder separators), joined by CR LF; and
+// the size those lines take.
+std::wstring WrappedLines(HFONT font, const std::wstring& text, int limit, SIZE& size) {
   HDC dc = GetDC(nullptr);
   HGDIOBJ old = SelectObject(dc, font);
-  RECT r{0, 0, limit, 0};
-  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r,
-            DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+  const auto width = [dc](const std::string& piece) {
+    const std::wstring wide = FromUtf8(piece);
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &extent);
+    return static_cast<int>(extent.cx);
+  };
+  std::wstring lines;
+  bool first = true;
+  for (const std::string& line : WrapMessage(ToUtf8(text), limit, width)) {
+    if (!first) lines += L"\r\n";
+    lines += FromUtf8(line);
+    first = false;
+  }
+  RECT r{0, 0, 0, 0};
+  DrawTextW(dc, lines.c_str(), static_cast<int>(lines.size()), &r, DT_CALCRECT | DT_NOPREFIX);
   SelectObject(dc, old);
   ReleaseDC(nullptr, dc);
-  return {std::min<LONG>(r.right, limit), r.bottom};
+  size = {r.right, r.bottom};
+  return lines;
 }
 
-HWND CreateInformationWindow(const std::wstring& text, InformationState& state) {
+HWND CreateInformationWindow(const std::wstring& text, bool warning, InformationState& state) {
   RegisterInformationClass();
-  const SIZE textSize = WrappedSize(state.font, text, GetSystemMetrics(SM_CXSCREEN) / 2);
-  const int clientWidth = std::max<int>(textSize.cx, kButtonWidth) + 2 * kMargin;
-  const int clientHeight = kMargin + textSize.cy + kGap + kButtonHeight + kMargin;
+  SIZE textSize{};
+  state.lines = WrappedLines(state.font, text, GetSystemMetrics(SM_CXSCREEN) / 2, textSize);
+  const int iconSide = warning ? GetSystemMetrics(SM_CXICON) : 0;
+  const int textLeft = kMargin + (warning ? iconSide + kGap : 0);
+  const int bodyHeight = std::max<int>(textSize.cy, iconSide);
+  const int clientWidth = std::max<int>(textLeft + textSize.cx, kButtonWidth + kMargin) + kMargin;
+  const int clientHeight = kMargin + bodyHeight + kGap + kButtonHeight + kMargin;
   const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
   const DWORD exStyle = WS_EX_DLGMODALFRAME;
   RECT frame{0, 0, clientWidth, clientHeight};
   AdjustWindowRectEx(&frame, style, FALSE, exStyle);
   const int width = frame.right - frame.left;
   const int height = frame.bottom - frame.top;
-  const int left = std::max(0, (GetSystemMetrics(SM_CXSCREEN) - width) / 2);
-  const int top = std::max(0, (GetSystemMetrics(SM_CYSCREEN) - height) / 2);
+  const int left = CentredOrigin(GetSystemMetrics(SM_CXSCREEN), width);
+  const int top = CentredOrigin(GetSystemMetrics(SM_CYSCREEN), height);
   HINSTANCE instance = GetModuleHandleW(nullptr);
   HWND window = CreateWindowExW(exStyle, kInformationClass, Title().c_str(), style, left, top,
                                 width, height, Owner(), nullptr, instance, nullptr);
   SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state));
-  HWND label = CreateWindowExW(0, L"STATIC", text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
-                               kMargin, kMargin, textSize.cx, textSize.cy, window,
+  if (warning) {
+    HWND icon = CreateWindowExW(0, L"STATIC", nullptr, WS_CHILD | WS_VISIBLE | SS_ICON, kMargin,
+                                kMargin, iconSide, iconSide, window, nullptr, instance, nullptr);
+    SendMessageW(icon, STM_SETICON, reinterpret_cast<WPARAM>(LoadIconW(nullptr, IDI_WARNING)), 0);
+  }
+  HWND label = CreateWindowExW(0, L"STATIC", text.c_str(), WS_CHILD | WS_VISIBLE | SS_OWNERDRAW,
+                               textLeft, kMargin, textSize.cx, textSize.cy, window,
                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(kBoxTextId)), instance,
                                nullptr);
   const std::wstring ok = FromUtf8(kOkButton);
   HWND button = CreateWindowExW(0, L"BUTTON", ok.c_str(),
                                 WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
-                                (clientWidth - kButtonWidth) / 2, kMargin + textSize.cy + kGap,
+                                (clientWidth - kButtonWidth) / 2, kMargin + bodyHeight + kGap,
                                 kButtonWidth, kButtonHeight, window,
                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)), instance, nullptr);
   for (HWND control : {label, button})
@@ -172,12 +219,12 @@ void RunInformationLoop(HWND window, InformationState& state) {
 
 }  // namespace
 
-void ShowMessage(const std::string& text) {
+void ShowMessage(const std::string& text, bool warning) {
   InformationState state;
   state.font = MessageFont();
   {
     TaskWindowsDisabled disabled;
-    HWND window = CreateInformationWindow(FromAnsi(text), state);
+    HWND window = CreateInformationWindow(FromAnsi(text), warning, state);
     ShowWindow(window, SW_SHOW);
     SetForegroundWindow(window);
     SetFocus(GetDlgItem(window, IDOK));

@@ -17,14 +17,16 @@ std::wstring Widen(UINT codePage, const char* bytes, int size) {
   return text;
 }
 
-// flags and usedDefault: as WideCharToMultiByte takes them.
-std::string Narrow(const std::wstring& text, DWORD flags, BOOL* usedDefault) {
+// flags and usedDefault: as WideCharToMultiByte takes them (CP_UTF8 takes
+// neither).
+std::string Narrow(const std::wstring& text, DWORD flags, BOOL* usedDefault,
+                   UINT codePage = CP_ACP) {
   if (text.empty()) return {};
   const int size = static_cast<int>(text.size());
   const int length =
-      WideCharToMultiByte(CP_ACP, flags, text.data(), size, nullptr, 0, nullptr, usedDefault);
+      WideCharToMultiByte(codePage, flags, text.data(), size, nullptr, 0, nullptr, usedDefault);
   std::string bytes(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_ACP, flags, text.data(), size, bytes.data(), length, nullptr,
+  WideCharToMultiByte(codePage, flags, text.data(), size, bytes.data(), length, nullptr,
                       usedDefault);
   return bytes;
 }
@@ -50,5 +52,11 @@ std::wstring FromUtf8(std::u8string_view text) {
   return Widen(CP_UTF8, reinterpret_cast<const char*>(text.data()),
                static_cast<int>(text.size()));
 }
+
+std::wstring FromUtf8(const std::string& bytes) {
+  return Widen(CP_UTF8, bytes.data(), static_cast<int>(bytes.size()));
+}
+
+std::string ToUtf8(const std::wstring& text) { return Narrow(text, 0, nullptr, CP_UTF8); }
 
 }  // namespace goodsfix::app

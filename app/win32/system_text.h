@@ -19,4 +19,8 @@ std::string ToAnsiPath(const std::wstring& path);
 // The shared rules' own texts (app/rules), which are UTF-8.
 std::wstring FromUtf8(std::u8string_view text);
 
+// UTF-16 to UTF-8 and back, for shared rules that work on UTF-8 bytes.
+std::string ToUtf8(const std::wstring& text);
+std::wstring FromUtf8(const std::string& bytes);
+
 }  // namespace goodsfix::app

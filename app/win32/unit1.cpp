@@ -6,6 +6,7 @@
 #include "app/win32/application.h"
 #include "app/win32/message_boxes.h"
 #include "app/win32/system_text.h"
+#include "tables/completion_message.h"
 #include "tables/repair.h"
 #include "tables/table_test.h"
 
@@ -78,10 +79,14 @@ void TForm1::createWindow() {
 
 void TForm1::createControls() {
   const int ppi = ScreenPixelsPerInch();
-  windowFont_ = GdiFont(CreateWindowFont(ScaledFontSize(kWindowFontHeight, ppi), false));
+  windowFont_ = GdiFont(CreateWindowFont(ScaledFontSize(FontHeight(FontKind::kWindow), ppi),
+                                        IsBold(FontKind::kWindow)));
   const Scale scale = LayoutScale(ppi, TextHeightOf(windowFont_.get()));
-  button1Font_ = GdiFont(CreateWindowFont(scale.apply(kButton1FontHeight), true));
-  warningFont_ = GdiFont(CreateWindowFont(scale.apply(kWarningFontHeight), true));
+  const auto scaledFont = [&scale](FontKind kind) {
+    return GdiFont(CreateWindowFont(scale.apply(FontHeight(kind)), IsBold(kind)));
+  };
+  button1Font_ = scaledFont(FontKind::kButton1);
+  warningFont_ = scaledFont(FontKind::kWarning);
   HINSTANCE instance = application_.instance();
   // Controls that take the focus first, in tab order, then the labels: the
   // order of creation is the order of Tab.
@@ -152,7 +157,8 @@ void TForm1::Button1Click() {
   const std::string damaged = FilenameEdit1().operationFileName();
   const std::string intact = FilenameEdit4().operationFileName();
   const std::string result = FilenameEdit5().operationFileName();
-  ShowMessage(repair(damaged, intact, result));
+  const std::string done = repair(damaged, intact, result);
+  ShowMessage(done, goodsfix::CompletionWarns(done));
 }
 
 void TForm1::Button2Click() { TestTable(FilenameEdit1().operationFileName()); }

@@ -4,8 +4,10 @@
 
 #include <string>
 
+#include "tables/format/field_codec.h"
+#include "tables/format/header.h"
 #include "tables/format/value_check.h"
-#include "tests/core/tiny_table.h"
+#include "tests/support/table_fixture.h"
 
 namespace goodsfix::format {
 namespace {
@@ -56,7 +58,7 @@ class ValueCheckCases : public ::testing::TestWithParam<ValueCase> {};
 
 TEST_P(ValueCheckCases, TakesOnlyValuesAnEngineWrites) {
   const ValueCase& c = GetParam();
-  testing::TinyTable t({{0x04, 4, "Id"}, {c.type, c.size, "F"}});
+  testing::TableFixture t({{0x04, 4, "Id"}, {c.type, c.size, "F"}});
   const std::string bytes = t.header();
   const TableHeader header = ParseTableHeader(Bytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
   const std::string record = std::string("\x80\x00\x00\x01", 4) + c.bytes;

@@ -55,13 +55,20 @@ ShownBox FindBox(DWORD threadId, DWORD processId) {
   box.window = Find(threadId, processId, false);
   if (!box.window) return box;
   box.caption = TextOf(box.window);
-  box.text = TextOf(GetDlgItem(box.window, kBoxTextId));
-  // The system's box shows its icon in a static control of the icon kind
-  // (Wine keeps an empty one in a box without icon).
+  wchar_t name[64] = {};
+  GetClassNameW(box.window, name, 64);
+  box.systemBox = lstrcmpW(name, L"#32770") == 0;
+  HWND text = GetDlgItem(box.window, kBoxTextId);
+  box.text = TextOf(text);
+  RECT r{};
+  GetClientRect(text, &r);
+  box.textSize = {r.right, r.bottom};
+  // Both boxes show their icon in a static control of the icon kind (Wine
+  // keeps an empty one in a system box without icon).
   for (HWND child = GetWindow(box.window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
     const LONG style = GetWindowLongW(child, GWL_STYLE);
     if ((style & SS_TYPEMASK) == SS_ICON && SendMessageW(child, STM_GETICON, 0, 0) != 0)
-      box.stopIcon = true;
+      box.icon = true;
   }
   return box;
 }

@@ -16,7 +16,9 @@ struct ShownBox {
   HWND window = nullptr;
   std::wstring caption;
   std::wstring text;
-  bool stopIcon = false;  // the system's box with an icon in it
+  bool icon = false;       // an icon shown beside the text
+  bool systemBox = false;  // the system's message box (the error box)
+  SIZE textSize{};         // the text control's size in pixels
 };
 
 // The first box among the top-level windows of threadId (0: of processId),

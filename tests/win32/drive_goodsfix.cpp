@@ -103,6 +103,6 @@ int wmain(int argc, wchar_t** argv) {
   GetExitCodeProcess(process.hProcess, &exitCode);
   std::printf("exit code %lu\n", exitCode);
   if (client.right != 513 || client.bottom != 372) return Fail("client area is not 513x372");
-  if (box.stopIcon) return Fail("the box was an error box");
+  if (box.systemBox) return Fail("the box was an error box");
   return exitCode == 0 ? 0 : 1;
 }

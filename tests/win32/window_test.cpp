@@ -13,6 +13,8 @@
 #include "app/win32/application.h"
 #include "app/win32/system_text.h"
 #include "app/win32/unit1.h"
+#include "app/win32/window_font.h"
+#include "tables/completion_message.h"
 #include "tests/core/table_records.h"
 #include "tests/support/samples.h"
 #include "tests/support/temp_dir.h"
@@ -36,9 +38,13 @@ class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override { BlinkCount = 0; }
 
-  TForm1& open(const std::string& iniFile = "") {
+  // ticksByHand: the window's own timer is stopped before any message is
+  // dispatched, so only the test's WM_TIMER messages tick (on a busy machine
+  // a real tick could come while the window is being shown).
+  TForm1& open(const std::string& iniFile = "", bool ticksByHand = false) {
     ini_ = iniFile.empty() ? dir_.file("window.INI") : iniFile;
     form_ = std::make_unique<TForm1>(*Application::current(), ini_);
+    if (ticksByHand) KillTimer(form_->handle(), 1);
     Application::current()->setMainWindow(form_->handle());
     form_->Show();
     Pump();
@@ -159,7 +165,7 @@ TEST_F(WindowTest, EnterRightAfterStartRepairsTheThreeShownPathsAndFieldsIgnoreE
             "c:\\KVOR\\DB\\TradeDB\\GoodsRes.db");
   EXPECT_EQ(box.text, L"OK!");
   EXPECT_EQ(box.caption, Application::current()->title());
-  EXPECT_FALSE(box.stopIcon);
+  EXPECT_FALSE(box.icon);
   SetFocus(form.control("FilenameEdit4"));
   const std::wstring before = WindowText(GetFocus());
   for (UINT key : {VK_RETURN, VK_ESCAPE}) PressKey(key);
@@ -169,6 +175,45 @@ TEST_F(WindowTest, EnterRightAfterStartRepairsTheThreeShownPathsAndFieldsIgnoreE
   EXPECT_EQ(calls.size(), 1u);
   EXPECT_EQ(WindowText(form.control("FilenameEdit4")), before);
   EXPECT_TRUE(IsWindowVisible(form.handle()));
+}
+
+// The height of one line of the information dialog's text.
+int MessageLineHeight() {
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+  const GdiFont font(CreateFontIndirectW(&metrics.lfMessageFont));
+  return TextHeightOf(font.get());
+}
+
+TEST_F(WindowTest, ALongPathInTheInformationBoxIsBrokenAfterItsFoldersAndShownWhole) {
+  TForm1& form = open();
+  std::string path = "C:";
+  for (int i = 0; i < 20; ++i) path += "\\Folder" + std::to_string(i);
+  path += "\\GoodsRes.db";
+  const std::string message = "Created:\r\n" + path;
+  form.repair = [&message](const std::string&, const std::string&, const std::string&) {
+    return message;
+  };
+  const ShownBox box = WithBoxAnswered([&form] { SendMessageW(form.control("Button1"), BM_CLICK, 0, 0); });
+  EXPECT_EQ(box.text, FromAnsi(message)) << "the text control holds the text as given";
+  EXPECT_FALSE(box.icon);
+  EXPECT_LE(box.textSize.cx, GetSystemMetrics(SM_CXSCREEN) / 2);
+  // A path without blanks wider than the limit takes more than one line.
+  EXPECT_GE(box.textSize.cy, 3 * MessageLineHeight());
+}
+
+TEST_F(WindowTest, ARepairThatLostSomethingShowsTheWarningIcon) {
+  TForm1& form = open();
+  const std::string message = std::string("Done!\r\n") + goodsfix::kLossMark + " 1 record.";
+  ASSERT_TRUE(goodsfix::CompletionWarns(message));
+  form.repair = [&message](const std::string&, const std::string&, const std::string&) {
+    return message;
+  };
+  const ShownBox box = WithBoxAnswered([&form] { SendMessageW(form.control("Button1"), BM_CLICK, 0, 0); });
+  EXPECT_EQ(box.text, FromAnsi(message));
+  EXPECT_TRUE(box.icon);
+  EXPECT_FALSE(box.systemBox) << "the information dialog, not the error box";
 }
 
 TEST_F(WindowTest, TypedTextGoesThroughTheValueRule) {
@@ -204,7 +249,7 @@ TEST_F(WindowTest, APathTheAnsiCodePageCannotHoldIsRefusedNotChanged) {
   const ShownBox box = WithBoxAnswered([&form] {
     SendMessageW(form.control("Button2"), BM_CLICK, 0, 0);
   });
-  EXPECT_TRUE(box.stopIcon);
+  EXPECT_TRUE(box.icon);
   EXPECT_NE(box.text.find(W(u8"кодовой странице")), std::wstring::npos) << box.text.size();
   EXPECT_NE(box.text.find(L"C:\\?mega\\Goods.db"), std::wstring::npos);
   // Closing saves the paths, which would refuse it again.
@@ -212,7 +257,8 @@ TEST_F(WindowTest, APathTheAnsiCodePageCannotHoldIsRefusedNotChanged) {
 }
 
 TEST_F(WindowTest, WarningLinesBlinkForTenTicksThenStayRed) {
-  TForm1& form = open();
+  TForm1& form = open("", true);
+  EXPECT_TRUE(form.timerRunning()) << "ticking from creation";
   const COLORREF red = RGB(255, 0, 0), white = RGB(255, 255, 255);
   EXPECT_TRUE(goodsfix::testing::DrawsColour(form.control("Label4"), red));
   std::wstring seen;
@@ -239,12 +285,13 @@ TEST_F(WindowTest, TestButtonsReportASoundTableAndAMissingOne) {
   form.FilenameEdit4().setFileName(table);
   ShownBox box = WithBoxAnswered([&form] { SendMessageW(form.control("Button3"), BM_CLICK, 0, 0); });
   EXPECT_EQ(box.text, W(u8"Таблица открывается нормально!"));
-  EXPECT_FALSE(box.stopIcon);
+  EXPECT_FALSE(box.icon);
   const std::string missing = dir_.file("none.db");
   form.FilenameEdit5().setFileName(missing);
   box = WithBoxAnswered([&form] { SendMessageW(form.control("Button4"), BM_CLICK, 0, 0); });
   EXPECT_EQ(box.text, W(u8"ОШИБКА! Файл не существует: ") + FromAnsi(missing) + L".");
-  EXPECT_TRUE(box.stopIcon);
+  EXPECT_TRUE(box.icon);
+  EXPECT_TRUE(box.systemBox);
   EXPECT_EQ(box.caption, Application::current()->title());
   EXPECT_TRUE(IsWindowEnabled(form.handle())) << "enabled again after the box";
 }
