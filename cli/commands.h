@@ -15,6 +15,7 @@ int RunDump(const Args& args);
 int RunExec(const Args& args);
 int RunTest(const Args& args);
 int RunRepair(const Args& args);
+int RunCheck(const Args& args);
 
 // Prints "pxtool: <message>" to stderr and returns the usage-error status.
 int UsageError(const std::string& message);

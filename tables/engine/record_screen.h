@@ -3,7 +3,11 @@
 // the block's count.
 //
 //  - A block whose addDataSize is not a count it can hold gives no records;
-//    nor does a zeroed block, whose header and first record are all zero.
+//    nor does a zeroed block: its header and first record are all zero, or
+//    its header and the part of its first record in the 512-byte sector
+//    that holds the header are (a zeroed sector that began in the block
+//    before; a live block with zero links and a count of one is the only
+//    block of a table of one record, whose first bytes are rarely empty).
 //
 //  - A record with a value no engine writes (format/value_check.h) is
 //    rejected.
@@ -37,8 +41,8 @@ struct BlockJudgement {
 };
 
 // start: the block's first bytes, at least its header; its first record
-// too where the file holds it.
-BlockJudgement JudgeBlock(format::Bytes start, const format::TableHeader& header);
+// too where the file holds it. offset: the block's place in the file.
+BlockJudgement JudgeBlock(format::Bytes start, std::uint64_t offset, const format::TableHeader& header);
 
 enum class SlotVerdict : std::uint8_t { kKeep, kKeyOutOfOrder, kZeroedSector, kImpossibleValue };
 

@@ -171,7 +171,7 @@ bool TableReader::takeBlock(std::uint32_t number, bool inChain) {
     reject(number, inChain, SalvageReason::kBadRecordCount, "no room for a block header");
     return false;
   }
-  const BlockJudgement judged = JudgeBlock(fmt::Bytes(block_, blockBytes_), header_);
+  const BlockJudgement judged = JudgeBlock(fmt::Bytes(block_, blockBytes_), blockOffset(number), header_);
   if (!judged.count) {
     reject(number, inChain, judged.why, judged.detail);
     return false;

@@ -173,6 +173,25 @@ TEST(SalvagedRecordsSector, ZeroedSectorRejectsTheRecordsItTouches) {
   EXPECT_EQ(read.report.entries[0].bytes.size(), 12u);
 }
 
+// A zeroed sector over a block's header and the start of a record longer
+// than the rest of the sector: the block is lost (its zero header would
+// claim one record, its first bytes zeros), not read as one damaged record.
+TEST(SalvagedRecordsSector, SectorOverABlockHeaderRejectsTheBlock) {
+  TableFixture t({{0x04, 4, "Id"}, {0x01, 255, "A"}, {0x01, 255, "B"}, {0x01, 255, "C"}});
+  t.blockKb = 2;  // two 769-byte records a block
+  const std::string text(255, 'x');
+  for (int b = 0; b < 4; ++b) {
+    testing::FixtureBlock block;
+    for (int id : {2 * b + 1, 2 * b + 2}) block.records.push_back(t.record({std::int64_t{id}, text, text, text}));
+    t.blocks.push_back(block);
+  }
+  testing::TableImage image = t.image();
+  image.zero(image.blockOffset(3), 512);
+  const Read read = ReadAll(image.bytes());
+  EXPECT_EQ(read.ids, (std::vector<int>{1, 2, 3, 4, 7, 8}));
+  EXPECT_EQ(read.report.count(SalvageReason::kZeroedBlock), 1u);
+}
+
 // An empty record on its own is data: tables hold them.
 TEST(SalvagedRecordsSector, LoneEmptyRecordIsKept) {
   TableFixture t;
