@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "platform/files.h"
 #include "tables/engine/engine_error.h"
 #include "tables/engine/query.h"
 
@@ -11,8 +12,12 @@ namespace {
 
 struct Session {
   std::mutex mutex;
-  bool started = false;
+  std::string tempDir;              // empty: not started
   std::uint16_t failStartWith = 0;  // test seam
+
+  ~Session() {
+    if (!tempDir.empty()) platform::RemoveTree(tempDir);
+  }
 };
 
 Session& TheSession() {
@@ -22,12 +27,24 @@ Session& TheSession() {
 
 }  // namespace
 
-void EnsureEngineStarted() {
+std::string EnsureEngineStarted() {
   Session& s = TheSession();
   std::lock_guard<std::mutex> lock(s.mutex);
-  if (s.started) return;
+  if (!s.tempDir.empty()) return s.tempDir;
   if (s.failStartWith != 0) throw EngineStartError(s.failStartWith);
-  s.started = true;
+  try {
+    s.tempDir = platform::MakeTempDirectory("goodsfix-engine-");
+  } catch (const platform::SystemError&) {
+    s.tempDir.clear();
+    throw EngineStartError(code::kTempFileError);
+  }
+  return s.tempDir;
+}
+
+std::string TemporaryDatabaseDir() {
+  Session& s = TheSession();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  return s.tempDir;
 }
 
 void SetEngineStartFailureForTesting(std::uint16_t status) {
@@ -39,13 +56,15 @@ void SetEngineStartFailureForTesting(std::uint16_t status) {
 void ShutdownEngine() noexcept {
   Session& s = TheSession();
   std::lock_guard<std::mutex> lock(s.mutex);
-  s.started = false;
+  if (s.tempDir.empty()) return;
+  platform::RemoveTree(s.tempDir);
+  s.tempDir.clear();
 }
 
 bool EngineStarted() {
   Session& s = TheSession();
   std::lock_guard<std::mutex> lock(s.mutex);
-  return s.started;
+  return !s.tempDir.empty();
 }
 
 }  // namespace goodsfix::engine

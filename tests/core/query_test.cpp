@@ -11,6 +11,7 @@
 #include "tests/support/table_fixture.h"
 #include "tests/support/samples.h"
 #include "tests/support/temp_dir.h"
+#include "platform/files.h"
 
 namespace goodsfix::engine {
 namespace {
@@ -100,11 +101,14 @@ TEST_F(QueryTest, EngineStartsOnTheFirstStatementAndShutsDownCleanly) {
   query.open();
   EXPECT_TRUE(query.active());
   EXPECT_TRUE(EngineStarted());
+  const std::string temp = TemporaryDatabaseDir();
+  EXPECT_TRUE(platform::IsDirectory(temp));
   query.close();
   EXPECT_FALSE(query.active());
   EXPECT_TRUE(EngineStarted());  // the temporary database stays until shutdown
   ShutdownEngine();
   EXPECT_FALSE(EngineStarted());
+  EXPECT_FALSE(platform::PathExists(temp));
 }
 
 TEST_F(QueryTest, FailedStartLeavesNothingAndTheNextStatementTriesAgain) {
