@@ -47,6 +47,21 @@ void MarkZeroedSectors(const BlockRecords& b, const std::vector<bool>& blank,
   }
 }
 
+// The sector the block ends in, when it runs on into the next block: all
+// zero, the next block's header too, it rejects the records it touches.
+void MarkZeroedTail(const BlockRecords& b, std::vector<SlotVerdict>* verdicts) {
+  const std::uint64_t end = b.offset + b.block.size();
+  const std::uint64_t sector = (end - 1) / kSectorSize * kSectorSize;
+  const std::uint64_t first = b.offset + fmt::kBlockHeaderSize;
+  // Both lie inside the sector, so they fit a size_t on 32-bit systems too.
+  const auto beyond = static_cast<std::size_t>(sector + kSectorSize - end);
+  if (beyond == kSectorSize || sector < first || b.after.size() < beyond) return;
+  const auto inside = static_cast<std::size_t>(sector - b.offset);
+  if (!fmt::IsAllZero(b.block.subspan(inside)) || !fmt::IsAllZero(b.after.subspan(0, beyond))) return;
+  for (auto s = static_cast<std::size_t>((sector - first) / b.recordSize); s < b.count; ++s)
+    (*verdicts)[s] = SlotVerdict::kZeroedSector;
+}
+
 // A block header of zero bytes followed, up to the end of its sector, by
 // zero bytes of the first record: what a zeroed sector leaves.
 bool HeaderInZeroedSector(fmt::Bytes start, std::uint64_t offset, std::size_t recordSize) {
@@ -93,6 +108,7 @@ void ScreenRecords(const BlockRecords& b, const fmt::ValueCheck& values,
     }
   }
   if (!blank.empty() && b.recordSize <= kSectorSize) MarkZeroedSectors(b, blank, verdicts);
+  if (b.count > 0) MarkZeroedTail(b, verdicts);
   if (b.keySize == 0) return;
   const std::uint8_t* last = nullptr;
   for (std::size_t slot = 0; slot < b.count; ++slot) {

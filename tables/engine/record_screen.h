@@ -15,7 +15,9 @@
 //    of the file, all zero bytes, holding a whole record that is all zero. A
 //    disk that loses a sector leaves exactly that; live records never hold
 //    512 zero bytes together with a whole empty record, except a run of
-//    several empty records, which is taken for damage.
+//    several empty records, which is taken for damage. So is a sector that
+//    runs on past the block's end into the next block's header, all zero
+//    bytes: a live block's header never is.
 //  - In a keyed table whose keys order bytewise, a record whose key is not
 //    above the key of the record kept before it in the block is kept but
 //    doubtful.
@@ -54,6 +56,7 @@ struct BlockRecords {
   std::size_t count = 0;       // records wholly present within its count
   std::size_t recordSize = 0;
   std::size_t keySize = 0;     // 0: no order to check
+  format::Bytes after;         // the file's next bytes after the block, up to a sector
 };
 
 // One verdict per record 0..count-1 into verdicts.
