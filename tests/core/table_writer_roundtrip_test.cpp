@@ -69,8 +69,8 @@ constexpr int kTablesAsPxlibReadsThem = 136;
 
 TEST(TableWriterRoundTrip, EverySampleComesBackRecordForRecord) {
   GOODSFIX_REQUIRE_SAMPLES();
-  int tables = 0, identicalData = 0, matchedPxlib = 0;
-  for (const std::string& relative : SampleTables()) {
+  int tables = 0, identicalData = 0, matchedPxlib = 0, unnamed = 0;
+  for (const std::string& relative : SampleTables(&unnamed)) {
     SCOPED_TRACE(relative);
     const std::string original = SamplePath(relative);
     std::vector<std::string> expected;
@@ -120,10 +120,12 @@ TEST(TableWriterRoundTrip, EverySampleComesBackRecordForRecord) {
             << " with a byte-identical data area, " << matchedPxlib << " equal to pxlib's dump\n";
   // What the corpus gives today; fewer is a regression. Of the 142 tables 3
   // are encrypted; pxlib is wrong on 2 (see the oracle test) and cannot read
-  // the blobs of MEMBRE.DB, whose .MB is not in the corpus.
-  EXPECT_GE(tables, kReadableTables);
-  EXPECT_GE(identicalData, kByteIdenticalTables);
-  EXPECT_GE(matchedPxlib, kTablesAsPxlibReadsThem);
+  // the blobs of MEMBRE.DB, whose .MB is not in the corpus. The tables
+  // Windows cannot name in its code page (three French names under 1251)
+  // are readable, packed and read alike: each is missing from every figure.
+  EXPECT_GE(tables, kReadableTables - unnamed);
+  EXPECT_GE(identicalData, kByteIdenticalTables - unnamed);
+  EXPECT_GE(matchedPxlib, kTablesAsPxlibReadsThem - unnamed);
 }
 
 }  // namespace

@@ -67,8 +67,9 @@ std::string SamplesDir() {
   return fs::is_directory(dir) && HoldsTables(dir) ? dir : std::string();
 }
 
-std::vector<std::string> SampleTables() {
+std::vector<std::string> SampleTables(int* leftOut) {
   std::vector<std::string> tables;
+  if (leftOut) *leftOut = 0;
   const std::string root = SamplesDir();
   if (root.empty()) return tables;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
@@ -77,7 +78,11 @@ std::vector<std::string> SampleTables() {
     // Paths are ANSI strings here: a name the code page cannot spell cannot
     // be opened by the program either.
     const std::optional<std::string> name = AnsiName(fs::relative(entry.path(), root));
-    if (name) tables.push_back(*name);
+    if (name) {
+      tables.push_back(*name);
+    } else if (leftOut) {
+      ++*leftOut;
+    }
 #else
     tables.push_back(fs::relative(entry.path(), root).string());
 #endif

@@ -14,8 +14,8 @@ std::string SamplesDir();
 // Every table (*.db, any letter case) below the samples folder, sorted, as
 // paths relative to it with "/" between folders. On Windows the names are in
 // the ANSI code page, and a table whose name the code page cannot spell is
-// left out.
-std::vector<std::string> SampleTables();
+// left out; leftOut, when given, counts those.
+std::vector<std::string> SampleTables(int* leftOut = nullptr);
 
 // Reads a whole file; throws on failure. For small test files only.
 std::string ReadFileBytes(const std::string& path);
