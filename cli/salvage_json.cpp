@@ -58,6 +58,7 @@ const char* ActionName(SalvageAction action) {
     case SalvageAction::kRejected: return "rejected";
     case SalvageAction::kKeptDoubtful: return "kept-doubtful";
     case SalvageAction::kSetAside: return "set-aside";
+    case SalvageAction::kIgnored: return "ignored";
   }
   return "?";
 }
@@ -65,7 +66,8 @@ const char* ActionName(SalvageAction action) {
 void WriteEntry(const engine::SalvageEntry& e, std::ostream& out) {
   out << "    {\"reason\": " << Quoted(engine::ReasonName(e.reason))
       << ", \"action\": " << Quoted(ActionName(engine::ActionOf(e.reason))) << ", \"block\": " << e.block;
-  if (!engine::IsBlockReason(e.reason)) out << ", \"slot\": " << e.slot;
+  if (engine::IsBlockReason(e.reason)) out << ", \"blocks\": " << e.blocks;
+  else out << ", \"slot\": " << e.slot;
   out << ", \"offset\": " << e.offset << ", \"length\": " << e.length << ", \"records\": " << e.records
       << ", \"detail\": " << Quoted(e.detail) << ", \"bytes\": " << Quoted(Hex(e.bytes)) << "}";
 }

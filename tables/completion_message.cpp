@@ -26,7 +26,10 @@ std::vector<std::string> SalvageLines(const engine::SalvageReport& s) {
   std::vector<std::string> lines;
   if (s.blocksRejected() + s.recordsRejected() + s.recordsSetAside() > 0) {
     std::vector<std::string> parts;
-    Add(&parts, "поврежденных блоков —", s.blocksRejected());
+    const std::uint64_t cutOff = s.count(engine::SalvageReason::kBlocksCutOff);
+    Add(&parts, "поврежденных блоков —", s.blocksRejected() - cutOff);
+    // A lower bound: only the links of the blocks left say how long it was.
+    Add(&parts, "блоков за обрезанным концом файла — не менее", cutOff);
     Add(&parts, "поврежденных записей —", s.recordsRejected());
     Add(&parts, "повторов ключа —", s.count(engine::SalvageReason::kDuplicateKey));
     Add(&parts, "устаревших копий записей —", s.count(engine::SalvageReason::kStaleCopy));

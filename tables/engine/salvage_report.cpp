@@ -18,6 +18,8 @@ constexpr ReasonInfo kReasons[kSalvageReasonCount] = {
     {"zeroed-block", SalvageAction::kRejected, true},
     {"header-copy", SalvageAction::kRejected, true},
     {"trailing-bytes", SalvageAction::kRejected, true},
+    {"blocks-cut-off", SalvageAction::kRejected, true},
+    {"not-in-table", SalvageAction::kIgnored, true},
     {"cut-by-file-end", SalvageAction::kRejected, false},
     {"zeroed-sector", SalvageAction::kRejected, false},
     {"impossible-value", SalvageAction::kRejected, false},
@@ -44,7 +46,7 @@ std::uint64_t SumOf(const std::array<std::uint64_t, kSalvageReasonCount>& byReas
 }
 
 std::uint64_t SalvageReport::blocksRejected() const {
-  return SumOf(byReason, [](const ReasonInfo& r) { return r.block; });
+  return SumOf(byReason, [](const ReasonInfo& r) { return r.block && r.action == SalvageAction::kRejected; });
 }
 
 std::uint64_t SalvageReport::recordsRejected() const {
@@ -65,7 +67,7 @@ bool SalvageReport::lostSomething() const {
 }
 
 void SalvageReport::add(SalvageEntry entry) {
-  byReason[static_cast<std::size_t>(entry.reason)] += IsBlockReason(entry.reason) ? 1 : entry.records;
+  byReason[static_cast<std::size_t>(entry.reason)] += IsBlockReason(entry.reason) ? entry.blocks : entry.records;
   if (ActionOf(entry.reason) == SalvageAction::kKeptDoubtful) entry.bytes.clear();
   list(std::move(entry));
 }

@@ -3,12 +3,12 @@
 // its part (blocks and records rejected, records kept with doubt), the
 // INSERT of a repair adds what it set aside and what it copied.
 //
-// Every count is exact. Entries list the blocks and records one by one, in
-// the order they were met, with their file offset and reason; a rejected or
-// set-aside block or record also keeps its raw bytes, so nothing is thrown
-// away unseen. Entries are kept up to kMaxEntries and raw bytes up to
-// kMaxEntryBytes in all; past either limit entriesNotListed or
-// bytesNotKept counts what the list leaves out.
+// Every count is exact, except blocks-cut-off: at least that many. Entries
+// list the blocks and records one by one, in the order they were met, with
+// their file offset and reason; a rejected or set-aside block or record also
+// keeps its raw bytes, so nothing is thrown away unseen. Entries are kept up
+// to kMaxEntries and raw bytes up to kMaxEntryBytes in all; past either
+// limit entriesNotListed or bytesNotKept counts what the list leaves out.
 #pragma once
 
 #include <array>
@@ -26,6 +26,14 @@ enum class SalvageReason : std::uint8_t {
   kHeaderCopy,      // its links claim the place of another block that holds it
   kTrailingBytes,   // bytes past the last block the file can hold: too few
                     // for a block header, or beyond block 65535
+  kBlocksCutOff,    // blocks a link names past the end of the file: it was
+                    // cut short (the entry: every block up to the highest
+                    // named, a lower bound of what the file lost)
+  // Bytes that are no part of the table, kept in the report only.
+  kNotInTable,  // a block no records can be taken from, or bytes after the
+                // last block, that no link names while the chain runs whole
+                // from a first to a last block (junk after the table, a
+                // damaged free block)
   // A record left out of a block that was read.
   kCutByFileEnd,     // the file ends before the record's end (the entry: every
                      // record its block claims from there on)
@@ -38,9 +46,9 @@ enum class SalvageReason : std::uint8_t {
   kDuplicateKey,  // an earlier record of the source has its key
   kStaleCopy,     // a block outside the chain repeating a chain record's key
 };
-inline constexpr std::size_t kSalvageReasonCount = 11;
+inline constexpr std::size_t kSalvageReasonCount = 13;
 
-enum class SalvageAction : std::uint8_t { kRejected, kKeptDoubtful, kSetAside };
+enum class SalvageAction : std::uint8_t { kRejected, kKeptDoubtful, kSetAside, kIgnored };
 
 SalvageAction ActionOf(SalvageReason reason);
 // True for reasons that concern a whole block.
@@ -54,6 +62,7 @@ struct SalvageEntry {
   std::uint32_t block = 0;   // 1-based block number
   std::uint32_t slot = 0;    // record index in the block; 0 for a block
   std::uint32_t records = 1; // records concerned (a block: those it claims or holds)
+  std::uint32_t blocks = 1;  // blocks concerned, for a block's reason
   std::uint64_t length = 0;  // bytes the entry stands for in the file
   std::string detail;        // what exactly, in words
   std::vector<std::uint8_t> bytes;  // raw bytes, rejected and set-aside entries only

@@ -103,6 +103,7 @@ void TableReader::rewind() {
   current_ = 0;
   chainPrev_ = 0;
   chainNext_ = 0;  // chosen when the chain is entered
+  chainWhole_ = false;
   rest_ = RestOrder();
   restAt_ = 0;
   slot_ = 0;

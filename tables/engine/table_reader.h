@@ -26,7 +26,11 @@
 // header and first record are all zero bytes (a zeroed block: a one-block
 // table holding one empty record looks the same and is lost with it).
 // Everything left out is counted, with its reason, in the salvage report
-// (salvage_report.h); so are records kept with doubt. The header's counters
+// (salvage_report.h); so are records kept with doubt. A block left out that
+// no link of a block with records names, while the chain runs whole from a
+// block without a back link to a 0 link, is no part of the table (junk after
+// it, a damaged free block): listed, not counted as lost. A link naming a
+// block past the file's end counts the blocks cut off with it. The header's counters
 // (numRecords, the block counts, first and last block, the free-list head)
 // are never trusted: the file's length bounds every block number. Memory:
 // one run of blocks (blocks are read 256 KB at a time), a few bytes per
@@ -150,7 +154,11 @@ class TableReader {
   bool takeRecord(RecordView* record);
   void reject(std::uint32_t number, bool inChain, SalvageReason why, std::string reason);
   void noteRecord(SalvageReason why, std::size_t slot, std::string detail);
-  void noteTrailingBytes();
+  struct Links;
+  Links linksOfBlocksWithRecords(const std::vector<BlockFacts>* facts) const;
+  void rejectRest(const std::vector<BlockFacts>& facts, const Links& links);
+  void noteTrailingBytes(const Links& links);
+  void noteBlocksCutOff(const Links& links);
   void endChain(std::string reason);
   void finish();
   void reportProgress(bool finished);
@@ -178,6 +186,7 @@ class TableReader {
   std::uint32_t current_ = 0;          // block being read
   std::uint32_t chainPrev_ = 0;        // last block of the chain so far
   std::uint32_t chainNext_ = 0;        // link to follow
+  bool chainWhole_ = false;            // the chain ended at a 0 link
   RestOrder rest_;                     // the blocks after the chain
   std::size_t restAt_ = 0;
   std::vector<SlotVerdict> verdicts_;  // of the current block's records

@@ -92,6 +92,7 @@ bool TableReader::enterNextChainBlock() {
   if (chainPrev_ == 0 && stats_.chainEnd.empty()) chainNext_ = chooseChainHead();
   const std::uint32_t number = chainNext_;
   if (number == 0) {
+    chainWhole_ = chainPrev_ != 0;
     endChain("end of chain");
     return false;
   }
@@ -127,18 +128,54 @@ bool TableReader::enterNextChainBlock() {
   return true;
 }
 
+// What the links of the blocks holding records name: the blocks inside
+// the file they name, and the highest block number they name (it may lie
+// past the end of a file cut short). Free blocks keep stale links, and a
+// block without a count a damaged header: neither is asked.
+struct TableReader::Links {
+  std::vector<bool> named;
+  std::uint32_t highest = 0;
+  std::uint32_t from = 0;  // the block whose link names highest
+
+  void note(std::uint32_t block, const fmt::BlockHeader& head) {
+    for (const std::uint32_t to : {std::uint32_t{head.next}, std::uint32_t{head.prev}}) {
+      if (to < named.size()) named[to] = true;
+      if (to > highest) highest = to, from = block;
+    }
+  }
+};
+
+TableReader::Links TableReader::linksOfBlocksWithRecords(const std::vector<BlockFacts>* facts) const {
+  const std::uint32_t physical = stats_.physicalBlocks;
+  const std::size_t capacity = fmt::BlockCapacity(header_.blockSize(), header_.recordSize);
+  Links links;
+  links.named.assign(physical + 1, false);
+  for (std::uint32_t n = 1; n <= physical; ++n) {
+    if (visited_[n]) {
+      const auto count = fmt::RecordsInBlock(heads_[n].addDataSize, header_.recordSize, capacity);
+      if (count && *count > 0) links.note(n, heads_[n]);
+    } else if (facts != nullptr && (*facts)[n].kind == BlockFacts::Kind::kData) {
+      links.note(n, (*facts)[n].head);
+    }
+  }
+  return links;
+}
+
 // Bytes after the last block that can be read as one: fewer than a block
-// header, or every block past block 65535.
-void TableReader::noteTrailingBytes() {
+// header, or every block past block 65535. No part of the table when the
+// chain runs whole and no link names a block past the file's end.
+void TableReader::noteTrailingBytes(const Links& links) {
   const std::uint64_t start = blockOffset(stats_.physicalBlocks + 1);
   if (stats_.partialLastBlock || stats_.fileLength <= start) return;
   SalvageEntry entry;
-  entry.reason = SalvageReason::kTrailingBytes;
+  const bool outside = chainWhole_ && links.highest <= stats_.physicalBlocks;
+  entry.reason = outside ? SalvageReason::kNotInTable : SalvageReason::kTrailingBytes;
   entry.offset = start;
   entry.block = stats_.physicalBlocks + 1;
   entry.records = 0;
   entry.length = stats_.fileLength - start;
   entry.detail = std::to_string(entry.length) + " bytes after the last block";
+  if (outside) entry.detail += ", which no link names";
   entry.bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(entry.length, header_.blockSize())));
   try {
     entry.bytes.resize(file_.readAt(start, entry.bytes.data(), entry.bytes.size()));
@@ -148,12 +185,34 @@ void TableReader::noteTrailingBytes() {
   report_.add(std::move(entry));
 }
 
+// A link naming a block past the file's end: the file held at least that
+// many blocks and was cut short. Every block from the end of the file up to
+// the highest one named is lost (a few bytes of the first of them may be
+// left: they are the trailing bytes).
+void TableReader::noteBlocksCutOff(const Links& links) {
+  std::uint32_t first = stats_.physicalBlocks + 1;
+  if (!stats_.partialLastBlock && stats_.fileLength > blockOffset(first)) ++first;
+  if (links.highest < first || stats_.blocksBeyondLimit > 0) return;
+  SalvageEntry entry;
+  entry.reason = SalvageReason::kBlocksCutOff;
+  entry.offset = stats_.fileLength;
+  entry.block = first;
+  entry.blocks = links.highest - first + 1;
+  entry.records = 0;
+  entry.length = static_cast<std::uint64_t>(entry.blocks) * header_.blockSize();
+  entry.detail = "block " + std::to_string(links.from) + " links to block " + std::to_string(links.highest) +
+                 "; the file ends after block " + std::to_string(stats_.physicalBlocks) +
+                 ": at least " + std::to_string(entry.blocks) + " blocks are missing";
+  report_.add(std::move(entry));
+}
+
 // The blocks the chain did not reach: rejected ones are counted now, in
 // the order of the file; the others are read in the order their links give.
 void TableReader::planRest() {
   const std::uint32_t physical = stats_.physicalBlocks;
   bool unread = false;
   for (std::uint32_t n = 1; n <= physical && !unread; ++n) unread = !visited_[n];
+  Links links;
   if (unread) {
     std::vector<BlockFacts> facts(physical + 1);
     for (std::uint32_t n = 1; n <= physical; ++n) {
@@ -165,29 +224,46 @@ void TableReader::planRest() {
         facts[n] = readFacts(n);
       }
     }
+    links = linksOfBlocksWithRecords(&facts);
     rest_ = OrderRest(facts, chainPrev_, keySize_ > 0);
-    std::vector<bool> copy(physical + 1, false);
-    for (const RestOrder::Copy& c : rest_.headerCopies) copy[c.block] = true;
-    for (std::uint32_t n = 1; n <= physical; ++n) {
-      if (visited_[n]) continue;
-      if (facts[n].kind == BlockFacts::Kind::kEmpty) ++stats_.emptyBlocks;
-      if (facts[n].kind != BlockFacts::Kind::kRejected && facts[n].kind != BlockFacts::Kind::kAbsent && !copy[n]) continue;
-      visited_[n] = true;
-      loadBlock(n);
-      if (copy[n]) {
-        for (const RestOrder::Copy& c : rest_.headerCopies)
-          if (c.block == n)
-            reject(n, false, SalvageReason::kHeaderCopy,
-                   "its links claim the place of block " + std::to_string(c.original));
-      } else if (blockBytes_ < fmt::kBlockHeaderSize) {
-        reject(n, false, SalvageReason::kBadRecordCount, "its header cannot be read");
-      } else {
-        const BlockJudgement judged = JudgeBlock(fmt::Bytes(block_, blockBytes_), header_);
-        reject(n, false, judged.why, judged.detail);
-      }
+    rejectRest(facts, links);
+  } else {
+    links = linksOfBlocksWithRecords(nullptr);
+  }
+  noteTrailingBytes(links);
+  noteBlocksCutOff(links);
+}
+
+// Rejects the blocks outside the chain that give no records, and the copies
+// of another block's header. One that no link names, while the chain runs
+// whole, is no part of the table (junk after it, a damaged free block).
+void TableReader::rejectRest(const std::vector<BlockFacts>& facts, const Links& links) {
+  const std::uint32_t physical = stats_.physicalBlocks;
+  std::vector<std::uint32_t> copyOf(physical + 1, 0);
+  for (const RestOrder::Copy& c : rest_.headerCopies) copyOf[c.block] = c.original;
+  for (std::uint32_t n = 1; n <= physical; ++n) {
+    if (visited_[n]) continue;
+    if (facts[n].kind == BlockFacts::Kind::kEmpty) ++stats_.emptyBlocks;
+    const bool unusable = facts[n].kind == BlockFacts::Kind::kRejected || facts[n].kind == BlockFacts::Kind::kAbsent;
+    if (!unusable && copyOf[n] == 0) continue;
+    visited_[n] = true;
+    loadBlock(n);
+    if (copyOf[n] != 0) {
+      reject(n, false, SalvageReason::kHeaderCopy, "its links claim the place of block " + std::to_string(copyOf[n]));
+      continue;
+    }
+    BlockJudgement judged;
+    if (blockBytes_ < fmt::kBlockHeaderSize) {
+      judged.detail = "its header cannot be read";
+    } else {
+      judged = JudgeBlock(fmt::Bytes(block_, blockBytes_), header_);
+    }
+    if (chainWhole_ && !links.named[n]) {
+      reject(n, false, SalvageReason::kNotInTable, "no link names it (" + judged.detail + ")");
+    } else {
+      reject(n, false, judged.why, judged.detail);
     }
   }
-  noteTrailingBytes();
 }
 
 bool TableReader::enterNextRestBlock() {

@@ -97,7 +97,7 @@ TEST(PxtoolRepairTest, ReportListsWhatWasLeftOut) {
                       "\"setAside\": 0},\n  \"blocksRejected\": 1,\n"),
             std::string::npos)
       << json;
-  EXPECT_NE(json.find("{\"reason\": \"zeroed-block\", \"action\": \"rejected\", \"block\": 2, \"offset\": 4096, "
+  EXPECT_NE(json.find("{\"reason\": \"zeroed-block\", \"action\": \"rejected\", \"block\": 2, \"blocks\": 1, \"offset\": 4096, "
                       "\"length\": 2048, \"records\": 0, \"detail\": \"header and first record all zero bytes\", "
                       "\"bytes\": \"" + std::string(4096, '0') + "\"}"),
             std::string::npos)

@@ -131,9 +131,22 @@ const SalvageCase kCases[] = {
      {1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, SalvageReason::kImpossibleValue, 1},
     {"JunkAfterTheLastBlock",
      [] { return FiveBlocks().bytes() + std::string(700, '\x5A'); },
-     Ids({1, 2, 3, 4, 5}), SalvageReason::kBadRecordCount, 1},
+     Ids({1, 2, 3, 4, 5}), SalvageReason::kNotInTable, 1},
     {"FewBytesAfterTheLastBlock", [] { return FiveBlocks().bytes() + "\x01\x02\x03"; },
-     Ids({1, 2, 3, 4, 5}), SalvageReason::kTrailingBytes, 1},
+     Ids({1, 2, 3, 4, 5}), SalvageReason::kNotInTable, 1},
+    {"FewBytesAfterALinkPastTheEnd", [] { return FiveBlocks().bytes().substr(0, kHeader + 4 * kBlock + 3); },
+     Ids({1, 2, 3, 4}), SalvageReason::kTrailingBytes, 1},
+    {"CutAtABlockBoundary", [] { return FiveBlocks().bytes().substr(0, kHeader + 3 * kBlock); },
+     Ids({1, 2, 3}), SalvageReason::kBlocksCutOff, 1},
+    {"CutAfterSwappedBlocks",
+     [] {
+       std::string f = FiveBlocks().bytes();
+       const std::string b3 = Block(f, 3), b5 = Block(f, 5);
+       PutBlock(f, 3, b5);  // the last block, at place 3, names place 4 before it
+       PutBlock(f, 5, b3);
+       return f.substr(0, kHeader + 3 * kBlock);
+     },
+     Ids({1, 2, 5}), SalvageReason::kBlocksCutOff, 1},
     {"CutInsideARecord",
      [] { return FiveBlocks().bytes().substr(0, kHeader + 4 * kBlock + 6 + 12 + 5); },
      {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}, SalvageReason::kCutByFileEnd, 2},
