@@ -13,7 +13,7 @@
 #include "tables/engine/table_reader.h"
 #include "tables/format/data_block.h"
 #include "tables/format/field_codec.h"
-#include "tests/support/table_fixture.h"
+#include "tests/support/large_table.h"
 
 #ifdef GOODSFIX_HAVE_PXLIB
 extern "C" {
@@ -26,22 +26,7 @@ namespace {
 using namespace goodsfix;
 using Clock = std::chrono::steady_clock;
 
-// Id I, Name A20, Price N, Day D: 36-byte records in 2 KB blocks.
-testing::TableFixture Shape() {
-  testing::TableFixture t({{0x04, 4, "Id"}, {0x01, 20, "Name"}, {0x06, 8, "Price"}, {0x02, 4, "Day"}});
-  t.blockKb = 2;
-  return t;
-}
-
-void WriteTable(const std::string& path, std::uint32_t records) {
-  testing::WritePackedTable(path, Shape(), records, [](std::uint64_t i, format::MutableBytes r) {
-    const auto id = static_cast<std::uint32_t>(i);
-    format::EncodeInteger(r.subspan(0, 4), id + 1);
-    std::snprintf(reinterpret_cast<char*>(r.data() + 4), 20, "item %u", id + 1);
-    format::EncodeDouble(r.subspan(24, 8), id * 0.25);
-    format::EncodeInteger(r.subspan(32, 4), 730000 + id % 5000);
-  });
-}
+using testing::WriteLargeTable;
 
 double Seconds(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
@@ -114,7 +99,7 @@ int main(int argc, char** argv) {
   const std::string folder = own ? platform::MakeTempDirectory("goodsfix-bench-") : argv[1];
   const std::string big = folder + "/million.db";
   auto start = Clock::now();
-  WriteTable(big, 1000000);
+  WriteLargeTable(big, 1000000);
   std::printf("wrote 1,000,000 records in %.2f s\n", Seconds(start));
 
   std::uint64_t ours = 0;
@@ -139,7 +124,7 @@ int main(int argc, char** argv) {
   double smallest = 0;
   for (std::uint32_t records : {1000u, 100000u, 1000000u}) {
     const std::string path = folder + "/open" + std::to_string(records) + ".db";
-    WriteTable(path, records);
+    WriteLargeTable(path, records);
     TimeOpen(path, 50);  // warm the cache
     const double perOpen = TimeOpen(path, 2000);
     if (smallest == 0) smallest = perOpen;

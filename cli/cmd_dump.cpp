@@ -1,11 +1,14 @@
 // pxtool dump: every record the engine reads, one per line.
-#include <cstdio>
 #include <iostream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/output_buffer.h"
+#include "cli/progress_line.h"
 #include "cli/table_summary.h"
+#include "platform/code_page_decoder.h"
 #include "tables/engine/record_text.h"
 #include "tables/engine/table_reader.h"
 #include "tables/format/code_page.h"
@@ -23,9 +26,14 @@ const char kDumpUsage[] =
     "  (default)       tab-separated values in the dump format of the sample corpus:\n"
     "                  \\N for empty values, text bytes escaped as \\xNN, blobs as\n"
     "                  length and FNV-1a digest; '#' lines carry a summary\n"
-    "  --csv           RFC 4180 CSV with a header row, text decoded to UTF-8\n"
-    "  --encoding CP   the code page of the table's text for --csv (437, 850, 866,\n"
-    "                  1250, 1251, 1252); default: the one the header names\n";
+    "  --csv           RFC 4180 CSV with a header row, text decoded to UTF-8 by\n"
+    "                  the system's converter\n"
+    "  --encoding CP   the code page of the table's text for --csv (866, cp1251,\n"
+    "                  windows-1252, ...: any the system can decode); default: the\n"
+    "                  one the header names. Paradox 3 tables name none.\n"
+    "\n"
+    "On a table over 50 MB, a progress line is shown on standard error when it is a\n"
+    "terminal and the records do not go to that terminal too.\n";
 
 struct DumpOptions {
   bool csv = false;
@@ -46,7 +54,7 @@ int ParseDumpArgs(const Args& args, DumpOptions& options) {
     } else if (arg == "--encoding") {
       if (++i == args.size()) return UsageError("dump: --encoding needs a code page");
       options.encoding = format::ParseCodePageName(args[i]);
-      if (options.encoding == 0) return UsageError("dump: unknown code page '" + args[i] + "'");
+      if (options.encoding == 0) return UsageError("dump: '" + args[i] + "' is not a code page");
     } else if (!arg.empty() && arg[0] == '-') {
       return UsageError("dump: unknown option '" + arg + "'");
     } else if (!options.table.empty()) {
@@ -59,11 +67,30 @@ int ParseDumpArgs(const Args& args, DumpOptions& options) {
   return -1;
 }
 
-void DumpTsv(engine::TableReader& reader) {
-  WriteSummaryComments(reader, std::cout);
+void DumpTsv(engine::TableReader& reader, OutputBuffer& out) {
+  std::ostringstream summary;
+  WriteSummaryComments(reader, summary);
+  out.text() += std::string_view(summary.str());
   engine::RecordView record;
-  while (reader.next(&record)) std::cout << engine::DumpRecordLine(reader, record.bytes) << '\n';
-  WriteScanComments(reader.stats(), std::cout);
+  while (reader.next(&record)) {
+    engine::AppendRecordLine(out.text(), reader, record.bytes);
+    out.text() += '\n';
+    out.flushWhenFull();
+  }
+  std::ostringstream scan;
+  WriteScanComments(reader.stats(), scan);
+  out.text() += std::string_view(scan.str());
+}
+
+int CodePageFor(const engine::TableReader& reader, int chosen) {
+  if (chosen != 0) return chosen;
+  const format::TableHeader& h = reader.header();
+  if (!h.hasExtension)
+    throw std::runtime_error("dump: a Paradox " + h.versionName() +
+                             " table names no code page; give the one its text is in with --encoding");
+  if (h.codePage() == 0)
+    throw std::runtime_error("dump: the table names no code page; give the one its text is in with --encoding");
+  return h.codePage();
 }
 
 }  // namespace
@@ -72,19 +99,20 @@ int RunDump(const Args& args) {
   DumpOptions options;
   if (const int status = ParseDumpArgs(args, options); status != -1) return status;
   engine::TableReader reader(options.table);
+  OutputBuffer out;
   if (options.csv) {
-    const int codePage = options.encoding ? options.encoding : reader.header().codePage();
-    if (codePage == 0)
-      throw std::runtime_error("dump: the table names no code page; give one with --encoding");
-    if (!format::SupportsCodePage(codePage))
-      throw std::runtime_error("dump: the table's code page " + std::to_string(codePage) +
-                               " cannot be decoded; give another with --encoding");
-    DumpCsv(reader, codePage, std::cout);
+    const int codePage = CodePageFor(reader, options.encoding);
+    if (!platform::CodePageDecoder::Supported(codePage))
+      throw std::runtime_error("dump: code page " + std::to_string(codePage) +
+                               " cannot be decoded on this system; give another with --encoding");
+    platform::CodePageDecoder decoder(codePage);
+    const ProgressLine progress(ProgressLine::kUnlessOutputIsTerminal);
+    DumpCsv(reader, decoder, out);
   } else {
-    DumpTsv(reader);
+    const ProgressLine progress(ProgressLine::kUnlessOutputIsTerminal);
+    DumpTsv(reader, out);
   }
-  std::cout.flush();
-  if (!std::cout) throw std::runtime_error("dump: cannot write the output");
+  out.flush();
   return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "cli/commands.h"
+#include "cli/progress_line.h"
 #include "tables/engine/query.h"
 
 namespace goodsfix::cli {
@@ -16,7 +17,8 @@ const char kExecUsage[] =
     "  DELETE FROM \"TABLE\"                       remove every record of TABLE\n"
     "  INSERT INTO \"TABLE\" SELECT * FROM \"SOURCE\"  append every record read from SOURCE\n"
     "with the table engine. Prints nothing on success; on failure prints the\n"
-    "engine's message and exits with status 1.\n";
+    "engine's message and exits with status 1. Reading a table over 50 MB shows a\n"
+    "progress line on standard error when it is a terminal.\n";
 
 }  // namespace
 
@@ -26,6 +28,7 @@ int RunExec(const Args& args) {
     return 0;
   }
   if (args.size() != 1) return UsageError("'exec' takes one statement (quote it)");
+  const ProgressLine progress;
   engine::Query query;
   query.setSql(args[0]);
   query.execSql();

@@ -5,8 +5,10 @@
 // completed.
 #include <fstream>
 #include <iostream>
+#include <optional>
 
 #include "cli/commands.h"
+#include "cli/progress_line.h"
 #include "cli/salvage_json.h"
 #include "platform/files.h"
 #include "tables/error.h"
@@ -24,7 +26,8 @@ const char kRepairHelp[] =
     "bytes of INTACT (a table of the same structure) are put before the rest of\n"
     "DAMAGED in a working copy \"Tmp_\" + RESULT's name, and every record the engine\n"
     "reads from it is copied into an emptied copy of INTACT. DAMAGED and INTACT are\n"
-    "only read. An existing RESULT is replaced.\n"
+    "only read. An existing RESULT is replaced. Reading a table over 50 MB shows a\n"
+    "progress line on standard error when it is a terminal.\n"
     "\n"
     "  --report FILE  also write what the copy left out, kept with doubt or set\n"
     "                 aside (counts, then each block or record with its file\n"
@@ -72,9 +75,13 @@ int RunRepair(const Args& args) {
   if (!report.empty() && ReportNamesATable(report, tables))
     return UsageError("the report " + report + " would overwrite a table of the repair");
   try {
-    const RepairOutcome outcome = RepairTable(tables[0], tables[1], tables[2]);
-    std::cout << outcome.message << "\n";
-    if (!report.empty() && !WriteReport(report, tables, outcome.salvage)) return kExitFailure;
+    std::optional<RepairOutcome> outcome;
+    {
+      const ProgressLine progress;  // erased before anything else is printed
+      outcome.emplace(RepairTable(tables[0], tables[1], tables[2]));
+    }
+    std::cout << outcome->message << "\n";
+    if (!report.empty() && !WriteReport(report, tables, outcome->salvage)) return kExitFailure;
     return 0;
   } catch (const Error& e) {
     std::cerr << WithFullStop(e.what()) << "\n";

@@ -15,6 +15,7 @@ int RunDump(const Args& args);
 int RunExec(const Args& args);
 int RunTest(const Args& args);
 int RunRepair(const Args& args);
+int RunCheck(const Args& args);
 
 // The whole program: the command line as main() gets it; returns the exit
 // status (or ends the process as an interrupt asks).

@@ -23,6 +23,7 @@ const char kUsage[] =
     "  test TABLE                    check that the table opens, as the window's Test button does\n"
     "  repair [--report FILE] DAMAGED INTACT RESULT\n"
     "                                rebuild a table whose header is damaged\n"
+    "  check [-r] [--json] PATH...   ok, damaged or unreadable: every table in the files and folders\n"
     "\n"
     "pxtool COMMAND --help shows the command's own options.\n";
 
@@ -60,6 +61,7 @@ int goodsfix::cli::RunPxtool(int argc, char** argv) {
     else if (command == "exec") status = RunExec(args);
     else if (command == "test") status = RunTest(args);
     else if (command == "repair") status = RunRepair(args);
+    else if (command == "check") status = RunCheck(args);
     else status = UsageError("unknown command '" + command + "'");
   } catch (const goodsfix::platform::Interrupted&) {
     goodsfix::engine::ShutdownEngine();

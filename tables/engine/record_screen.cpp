@@ -47,9 +47,35 @@ void MarkZeroedSectors(const BlockRecords& b, const std::vector<bool>& blank,
   }
 }
 
+// The sector the block ends in, when it runs on into the next block: all
+// zero, the next block's header too, it rejects the records it touches.
+void MarkZeroedTail(const BlockRecords& b, std::vector<SlotVerdict>* verdicts) {
+  const std::uint64_t end = b.offset + b.block.size();
+  const std::uint64_t sector = (end - 1) / kSectorSize * kSectorSize;
+  const std::uint64_t first = b.offset + fmt::kBlockHeaderSize;
+  // Both lie inside the sector, so they fit a size_t on 32-bit systems too.
+  const auto beyond = static_cast<std::size_t>(sector + kSectorSize - end);
+  if (beyond == kSectorSize || sector < first || b.after.size() < beyond) return;
+  const auto inside = static_cast<std::size_t>(sector - b.offset);
+  if (!fmt::IsAllZero(b.block.subspan(inside)) || !fmt::IsAllZero(b.after.subspan(0, beyond))) return;
+  for (auto s = static_cast<std::size_t>((sector - first) / b.recordSize); s < b.count; ++s)
+    (*verdicts)[s] = SlotVerdict::kZeroedSector;
+}
+
+// A block header of zero bytes followed, up to the end of its sector, by
+// zero bytes of the first record: what a zeroed sector leaves.
+bool HeaderInZeroedSector(fmt::Bytes start, std::uint64_t offset, std::size_t recordSize) {
+  if (!fmt::IsAllZero(start.subspan(0, fmt::kBlockHeaderSize))) return false;
+  const std::uint64_t sectorEnd = (offset + fmt::kBlockHeaderSize - 1) / kSectorSize * kSectorSize + kSectorSize;
+  const std::uint64_t recordEnd = std::min<std::uint64_t>(sectorEnd, offset + fmt::kBlockHeaderSize + recordSize);
+  // Inside the block's first record, so it fits a size_t everywhere.
+  const auto end = static_cast<std::size_t>(std::min<std::uint64_t>(recordEnd - offset, start.size()));
+  return end > fmt::kBlockHeaderSize && fmt::IsAllZero(start.subspan(0, end));
+}
+
 }  // namespace
 
-BlockJudgement JudgeBlock(fmt::Bytes start, const fmt::TableHeader& header) {
+BlockJudgement JudgeBlock(fmt::Bytes start, std::uint64_t offset, const fmt::TableHeader& header) {
   BlockJudgement judged;
   const fmt::BlockHeader head = fmt::DecodeBlockHeader(start);
   const std::size_t size = header.recordSize;
@@ -59,10 +85,11 @@ BlockJudgement JudgeBlock(fmt::Bytes start, const fmt::TableHeader& header) {
     return judged;
   }
   const fmt::Bytes first = start.subspan(0, std::min(start.size(), fmt::kBlockHeaderSize + size));
-  if (*judged.count == 1 && fmt::IsAllZero(first)) {
+  if (*judged.count == 1 && (fmt::IsAllZero(first) || HeaderInZeroedSector(start, offset, size))) {
     judged.count.reset();
     judged.why = SalvageReason::kZeroedBlock;
-    judged.detail = "header and first record all zero bytes";
+    judged.detail = fmt::IsAllZero(first) ? "header and first record all zero bytes"
+                                          : "header and its sector's part of the first record all zero bytes";
   }
   return judged;
 }
@@ -81,6 +108,7 @@ void ScreenRecords(const BlockRecords& b, const fmt::ValueCheck& values,
     }
   }
   if (!blank.empty() && b.recordSize <= kSectorSize) MarkZeroedSectors(b, blank, verdicts);
+  if (b.count > 0) MarkZeroedTail(b, verdicts);
   if (b.keySize == 0) return;
   const std::uint8_t* last = nullptr;
   for (std::size_t slot = 0; slot < b.count; ++slot) {

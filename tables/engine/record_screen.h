@@ -3,7 +3,11 @@
 // the block's count.
 //
 //  - A block whose addDataSize is not a count it can hold gives no records;
-//    nor does a zeroed block, whose header and first record are all zero.
+//    nor does a zeroed block: its header and first record are all zero, or
+//    its header and the part of its first record in the 512-byte sector
+//    that holds the header are (a zeroed sector that began in the block
+//    before; a live block with zero links and a count of one is the only
+//    block of a table of one record, whose first bytes are rarely empty).
 //
 //  - A record with a value no engine writes (format/value_check.h) is
 //    rejected.
@@ -11,7 +15,9 @@
 //    of the file, all zero bytes, holding a whole record that is all zero. A
 //    disk that loses a sector leaves exactly that; live records never hold
 //    512 zero bytes together with a whole empty record, except a run of
-//    several empty records, which is taken for damage.
+//    several empty records, which is taken for damage. So is a sector that
+//    runs on past the block's end into the next block's header, all zero
+//    bytes: a live block's header never is.
 //  - In a keyed table whose keys order bytewise, a record whose key is not
 //    above the key of the record kept before it in the block is kept but
 //    doubtful.
@@ -37,8 +43,8 @@ struct BlockJudgement {
 };
 
 // start: the block's first bytes, at least its header; its first record
-// too where the file holds it.
-BlockJudgement JudgeBlock(format::Bytes start, const format::TableHeader& header);
+// too where the file holds it. offset: the block's place in the file.
+BlockJudgement JudgeBlock(format::Bytes start, std::uint64_t offset, const format::TableHeader& header);
 
 enum class SlotVerdict : std::uint8_t { kKeep, kKeyOutOfOrder, kZeroedSector, kImpossibleValue };
 
@@ -50,6 +56,7 @@ struct BlockRecords {
   std::size_t count = 0;       // records wholly present within its count
   std::size_t recordSize = 0;
   std::size_t keySize = 0;     // 0: no order to check
+  format::Bytes after;         // the file's next bytes after the block, up to a sector
 };
 
 // One verdict per record 0..count-1 into verdicts.

@@ -1,10 +1,5 @@
 #include "tables/engine/record_text.h"
 
-#include <cinttypes>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
-
 #include "tables/format/field_codec.h"
 
 namespace goodsfix::engine {
@@ -14,81 +9,110 @@ namespace fmt = goodsfix::format;
 namespace {
 
 constexpr std::size_t kBlobHeadBytes = 24;
+constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-std::string Hex2(unsigned value) {
-  char buffer[8];
-  std::snprintf(buffer, sizeof buffer, "%02X", value & 0xFFu);
-  return buffer;
+char* PutHex(char* p, std::uint8_t b) {
+  p[0] = kHexDigits[b >> 4];
+  p[1] = kHexDigits[b & 0x0F];
+  return p + 2;
 }
 
-std::string AlphaValue(fmt::Bytes field) {
+void AppendAlpha(TextBuffer& out, fmt::Bytes field) {
   std::size_t end = 0;
   while (end < field.size() && field[end] != 0) ++end;
-  if (end == 0) return "\\N";
-  return EscapeText(field.subspan(0, end));
+  if (end == 0) out += "\\N";
+  else AppendEscapedText(out, field.subspan(0, end));
 }
 
-std::string BytesValue(fmt::Bytes field) {
-  if (fmt::IsAllZero(field)) return "\\N";
-  std::string text = "0x";
-  for (std::uint8_t b : field) text += Hex2(b);
-  return text;
+void AppendBytesValue(TextBuffer& out, fmt::Bytes field) {
+  if (fmt::IsAllZero(field)) {
+    out += "\\N";
+    return;
+  }
+  char* p = out.room(2 + 2 * field.size());
+  *p++ = '0';
+  *p++ = 'x';
+  for (std::uint8_t b : field) p = PutHex(p, b);
+  out.commit(p);
 }
 
-std::string LogicalValue(fmt::Bytes field) {
-  if (field[0] == 0) return "\\N";
-  return (field[0] & 0x7F) != 0 ? "T" : "F";
+void AppendLogical(TextBuffer& out, fmt::Bytes field) {
+  if (field[0] == 0) out += "\\N";
+  else out += (field[0] & 0x7F) != 0 ? 'T' : 'F';
+}
+
+// Types whose empty value is all zero bytes.
+void AppendNumeric(TextBuffer& out, const fmt::Field& f, fmt::Bytes field, std::size_t fieldIndex) {
+  switch (f.type) {
+    case fmt::FieldType::kShort: case fmt::FieldType::kLong: case fmt::FieldType::kAutoIncrement:
+      return AppendInteger(out, fmt::DecodeInteger(field));
+    case fmt::FieldType::kDate: return AppendDate(out, fmt::DecodeInteger(field));
+    case fmt::FieldType::kTime: return AppendTime(out, fmt::DecodeInteger(field));
+    case fmt::FieldType::kMoney: case fmt::FieldType::kNumber:
+      return AppendDouble(out, fmt::DecodeDouble(field));
+    case fmt::FieldType::kTimestamp: return AppendTimestamp(out, fmt::DecodeDouble(field));
+    case fmt::FieldType::kBcd: {
+      const auto text = fmt::DecodeBcd(field, f.size);
+      out += text ? std::string_view(*text) : std::string_view("\\N");
+      return;
+    }
+    default: break;
+  }
+  throw fmt::FormatError("field " + std::to_string(fieldIndex + 1) + " is a blob field");
+}
+
+// A non-blob value: field is the field's bytes in the record.
+void AppendValue(TextBuffer& out, const fmt::Field& f, fmt::Bytes field, std::size_t fieldIndex) {
+  switch (f.type) {
+    case fmt::FieldType::kAlpha: return AppendAlpha(out, field);
+    case fmt::FieldType::kBytes: return AppendBytesValue(out, field);
+    case fmt::FieldType::kLogical: return AppendLogical(out, field);
+    default: break;
+  }
+  if (fmt::IsAllZero(field)) out += "\\N";
+  else AppendNumeric(out, f, field, fieldIndex);
+}
+
+template <typename Append>
+std::string Collect(Append append) {
+  TextBuffer text;
+  append(text);
+  return text.str();
 }
 
 }  // namespace
 
-std::string EscapeText(fmt::Bytes bytes) {
-  std::string text;
-  text.reserve(bytes.size());
+void AppendEscapedText(TextBuffer& out, fmt::Bytes bytes) {
+  char* p = out.room(4 * bytes.size());
   for (std::uint8_t b : bytes) {
-    if (b == '\\') text += "\\\\";
-    else if (b < 0x20 || b >= 0x7F) text += "\\x" + Hex2(b);
-    else text += static_cast<char>(b);
+    if (b >= 0x20 && b < 0x7F && b != '\\') {
+      *p++ = static_cast<char>(b);
+    } else if (b == '\\') {
+      *p++ = '\\';
+      *p++ = '\\';
+    } else {
+      *p++ = '\\';
+      *p++ = 'x';
+      p = PutHex(p, b);
+    }
   }
-  return text;
+  out.commit(p);
 }
 
+std::string EscapeText(fmt::Bytes bytes) {
+  return Collect([&](TextBuffer& s) { AppendEscapedText(s, bytes); });
+}
 std::string FormatDouble(double value) {
-  char buffer[64];
-  for (int precision : {15, 16, 17}) {
-    std::snprintf(buffer, sizeof buffer, "%.*g", precision, value);
-    if (precision == 17 || std::strtod(buffer, nullptr) == value) break;
-  }
-  return buffer;
+  return Collect([&](TextBuffer& s) { AppendDouble(s, value); });
 }
-
 std::string FormatDate(std::int64_t dayNumber) {
-  const fmt::CivilDate date = fmt::DateFromDayNumber(dayNumber);
-  char buffer[48];
-  std::snprintf(buffer, sizeof buffer, "%s%04" PRId64 "-%02d-%02d", date.year < 0 ? "-" : "",
-                date.year < 0 ? -date.year : date.year, date.month, date.day);
-  return buffer;
+  return Collect([&](TextBuffer& s) { AppendDate(s, dayNumber); });
 }
-
 std::string FormatTime(std::int64_t ms) {
-  const bool negative = ms < 0;
-  const std::uint64_t v = negative ? 0 - static_cast<std::uint64_t>(ms) : static_cast<std::uint64_t>(ms);
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%s%02" PRIu64 ":%02" PRIu64 ":%02" PRIu64 ".%03" PRIu64,
-                negative ? "-" : "", v / 3600000, v / 60000 % 60, v / 1000 % 60, v % 1000);
-  return buffer;
+  return Collect([&](TextBuffer& s) { AppendTime(s, ms); });
 }
-
 std::string FormatTimestamp(double milliseconds) {
-  if (!std::isfinite(milliseconds) || std::fabs(milliseconds) > 9.0e18) return FormatDouble(milliseconds);
-  const auto total = static_cast<std::int64_t>(std::llround(milliseconds));
-  std::int64_t day = total / fmt::kMillisecondsPerDay;
-  std::int64_t ms = total % fmt::kMillisecondsPerDay;
-  if (ms < 0) {
-    ms += fmt::kMillisecondsPerDay;
-    --day;
-  }
-  return FormatDate(day) + " " + FormatTime(ms);
+  return Collect([&](TextBuffer& s) { AppendTimestamp(s, milliseconds); });
 }
 
 std::uint64_t Fnv1a64(fmt::Bytes bytes) {
@@ -100,58 +124,57 @@ std::uint64_t Fnv1a64(fmt::Bytes bytes) {
   return hash;
 }
 
-std::string DumpFieldValue(const fmt::TableHeader& header, fmt::Bytes record,
-                           std::size_t fieldIndex) {
+void AppendFieldValue(TextBuffer& out, const fmt::TableHeader& header, fmt::Bytes record,
+                      std::size_t fieldIndex) {
   const fmt::Field& f = header.fields.at(fieldIndex);
-  const fmt::Bytes field = record.subspan(f.offset, f.width);
-  switch (f.type) {
-    case fmt::FieldType::kAlpha: return AlphaValue(field);
-    case fmt::FieldType::kBytes: return BytesValue(field);
-    case fmt::FieldType::kLogical: return LogicalValue(field);
-    default: break;
+  AppendValue(out, f, record.subspan(f.offset, f.width), fieldIndex);
+}
+
+std::string DumpFieldValue(const fmt::TableHeader& header, fmt::Bytes record, std::size_t fieldIndex) {
+  return Collect([&](TextBuffer& s) { AppendFieldValue(s, header, record, fieldIndex); });
+}
+
+void AppendBlobValue(TextBuffer& out, const BlobValue& value) {
+  switch (value.status) {
+    case BlobValue::Status::kEmpty: out += "\\N"; return;
+    case BlobValue::Status::kUnreadable:
+      out += "\\E(len=";
+      AppendInteger(out, value.storedLength);
+      out += ')';
+      return;
+    case BlobValue::Status::kRead: break;
   }
-  if (fmt::IsAllZero(field)) return "\\N";
-  switch (f.type) {
-    case fmt::FieldType::kShort: case fmt::FieldType::kLong: case fmt::FieldType::kAutoIncrement:
-      return std::to_string(fmt::DecodeInteger(field));
-    case fmt::FieldType::kDate: return FormatDate(fmt::DecodeInteger(field));
-    case fmt::FieldType::kTime: return FormatTime(fmt::DecodeInteger(field));
-    case fmt::FieldType::kMoney: case fmt::FieldType::kNumber:
-      return FormatDouble(fmt::DecodeDouble(field));
-    case fmt::FieldType::kTimestamp: return FormatTimestamp(fmt::DecodeDouble(field));
-    case fmt::FieldType::kBcd: {
-      const auto text = fmt::DecodeBcd(field, f.size);
-      return text ? *text : "\\N";
-    }
-    default: break;
-  }
-  throw fmt::FormatError("field " + std::to_string(fieldIndex + 1) + " is a blob field");
+  const fmt::Bytes data(value.data.data(), value.data.size());
+  out += "blob:len=";
+  AppendInteger(out, static_cast<std::int64_t>(data.size()));
+  out += ":fnv1a64=";
+  const std::uint64_t hash = Fnv1a64(data);
+  char* p = out.room(16);
+  for (int shift = 60; shift >= 0; shift -= 4) *p++ = kHexDigits[(hash >> shift) & 0x0F];
+  out.commit(p);
+  out += ":head=";
+  AppendEscapedText(out, data.subspan(0, std::min(kBlobHeadBytes, data.size())));
 }
 
 std::string DumpBlobValue(const BlobValue& value) {
-  switch (value.status) {
-    case BlobValue::Status::kEmpty: return "\\N";
-    case BlobValue::Status::kUnreadable:
-      return "\\E(len=" + std::to_string(value.storedLength) + ")";
-    case BlobValue::Status::kRead: break;
+  return Collect([&](TextBuffer& s) { AppendBlobValue(s, value); });
+}
+
+void AppendRecordLine(TextBuffer& out, TableReader& reader, fmt::Bytes record) {
+  const auto& fields = reader.header().fields;
+  if (record.size() < reader.header().recordSize) throw fmt::FormatError("record shorter than the table's records");
+  const std::size_t start = out.size();
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const fmt::Field& f = fields[i];
+    if (i > 0) out += '\t';
+    if (fmt::IsBlobType(f.type)) AppendBlobValue(out, reader.readBlob(record, i));
+    else AppendValue(out, f, fmt::Bytes(record.data() + f.offset, f.width), i);
   }
-  char hash[24];
-  const fmt::Bytes data(value.data.data(), value.data.size());
-  std::snprintf(hash, sizeof hash, "%016" PRIX64, Fnv1a64(data));
-  return "blob:len=" + std::to_string(value.data.size()) + ":fnv1a64=" + hash +
-         ":head=" + EscapeText(data.subspan(0, std::min(kBlobHeadBytes, data.size())));
+  if (out.size() > start && out.data()[start] == '#') out.replace(start, 1, "\\x23");
 }
 
 std::string DumpRecordLine(TableReader& reader, fmt::Bytes record) {
-  const auto& header = reader.header();
-  std::string line;
-  for (std::size_t i = 0; i < header.fields.size(); ++i) {
-    if (i > 0) line += '\t';
-    line += fmt::IsBlobType(header.fields[i].type) ? DumpBlobValue(reader.readBlob(record, i))
-                                                   : DumpFieldValue(header, record, i);
-  }
-  if (!line.empty() && line[0] == '#') line.replace(0, 1, "\\x23");
-  return line;
+  return Collect([&](TextBuffer& s) { AppendRecordLine(s, reader, record); });
 }
 
 }  // namespace goodsfix::engine

@@ -15,19 +15,25 @@
 //   Y                           0x and the hex of every byte
 //   M B F O G                   blob:len=N:fnv1a64=<16 hex>:head=<first 24 bytes as A>
 // A '#' at the very start of a line is written \x23.
+//
+// The Append forms add the text to the end of a caller's buffer and
+// allocate nothing but the buffer's growth (a blob value is read into
+// memory of its own); the others return a string.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "tables/engine/table_reader.h"
+#include "tables/engine/text_buffer.h"
+#include "tables/engine/value_text.h"
 #include "tables/format/bytes.h"
 
 namespace goodsfix::engine {
 
 // Bytes in the escaped form of A values.
+void AppendEscapedText(TextBuffer& out, format::Bytes bytes);
 std::string EscapeText(format::Bytes bytes);
-// The shortest round-tripping form of a double.
 std::string FormatDouble(double value);
 std::string FormatDate(std::int64_t dayNumber);
 std::string FormatTime(std::int64_t milliseconds);
@@ -35,11 +41,15 @@ std::string FormatTimestamp(double milliseconds);
 std::uint64_t Fnv1a64(format::Bytes bytes);
 
 // A non-blob value of field fieldIndex in the dump form; "\N" when empty.
+void AppendFieldValue(TextBuffer& out, const format::TableHeader& header, format::Bytes record,
+                      std::size_t fieldIndex);
 std::string DumpFieldValue(const format::TableHeader& header, format::Bytes record,
                            std::size_t fieldIndex);
 // A blob value in the dump form.
+void AppendBlobValue(TextBuffer& out, const BlobValue& value);
 std::string DumpBlobValue(const BlobValue& value);
 // One whole record line (no line end).
+void AppendRecordLine(TextBuffer& out, TableReader& reader, format::Bytes record);
 std::string DumpRecordLine(TableReader& reader, format::Bytes record);
 
 }  // namespace goodsfix::engine

@@ -22,10 +22,12 @@ std::string Existing(const std::string& path, const std::string& ext) {
 
 }  // namespace
 
+std::string FindPrimaryIndex(const std::string& path) { return Existing(path, fmt::kPrimaryIndexExtension); }
+
 TableFamily FindFamily(const std::string& path) {
   TableFamily family;
   family.table = path;
-  family.primaryIndex = Existing(path, fmt::kPrimaryIndexExtension);
+  family.primaryIndex = FindPrimaryIndex(path);
   family.blobFile = FindBlobFile(path);
   for (const std::string& ext : fmt::SecondaryIndexExtensions()) {
     std::string file = Existing(path, ext);

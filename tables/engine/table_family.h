@@ -20,6 +20,8 @@ struct TableFamily {
 
 // Looks for the companions of the table at path.
 TableFamily FindFamily(const std::string& path);
+// Only the existing .PX of the table at path, or "".
+std::string FindPrimaryIndex(const std::string& path);
 
 // The existing blob file (.MB) of the table at path, or "".
 std::string FindBlobFile(const std::string& path);

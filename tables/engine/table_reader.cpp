@@ -173,7 +173,7 @@ bool TableReader::takeBlock(std::uint32_t number, bool inChain) {
     reject(number, inChain, SalvageReason::kBadRecordCount, "no room for a block header");
     return false;
   }
-  const BlockJudgement judged = JudgeBlock(fmt::Bytes(block_, blockBytes_), header_);
+  const BlockJudgement judged = JudgeBlock(fmt::Bytes(block_, blockBytes_), blockOffset(number), header_);
   if (!judged.count) {
     reject(number, inChain, judged.why, judged.detail);
     return false;
@@ -209,6 +209,7 @@ void TableReader::screenBlock(std::uint32_t number) {
   records.count = count_;
   records.recordSize = header_.recordSize;
   records.keySize = keySize_;
+  records.after = bytesAfterBlock();
   ScreenRecords(records, *values_, &verdicts_);
   for (std::size_t slot = 0; slot < count_; ++slot) {
     const fmt::Bytes record(block_ + fmt::kBlockHeaderSize + slot * header_.recordSize, header_.recordSize);
@@ -225,6 +226,18 @@ void TableReader::screenBlock(std::uint32_t number) {
         break;
     }
   }
+}
+
+// Up to a sector of the file's bytes after the current block: from the run
+// that holds it, else read (once a run, for the run's last block).
+fmt::Bytes TableReader::bytesAfterBlock() {
+  const std::uint64_t end = blockOffset(current_) + blockBytes_;
+  const std::uint64_t runEnd = runStart_ + runBytes_;
+  if (end >= stats_.fileLength || end < runStart_) return {};
+  if (runEnd >= end + kSectorSize || runEnd >= stats_.fileLength)
+    return fmt::Bytes(run_.data() + (end - runStart_), static_cast<std::size_t>(std::min<std::uint64_t>(runEnd - end, kSectorSize)));
+  after_.resize(kSectorSize);
+  return fmt::Bytes(after_.data(), ReadAt(file_, end, after_.data(), kSectorSize));
 }
 
 bool TableReader::takeRecord(RecordView* record) {

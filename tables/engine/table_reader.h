@@ -151,6 +151,7 @@ class TableReader {
   bool enterNextRestBlock();
   bool takeBlock(std::uint32_t number, bool inChain);
   void screenBlock(std::uint32_t number);
+  format::Bytes bytesAfterBlock();
   bool takeRecord(RecordView* record);
   void reject(std::uint32_t number, bool inChain, SalvageReason why, std::string reason);
   void noteRecord(SalvageReason why, std::size_t slot, std::string detail);
@@ -180,6 +181,7 @@ class TableReader {
   std::size_t runBytes_ = 0;
   const std::uint8_t* block_ = nullptr;  // the current block's bytes, inside run_
   std::size_t blockBytes_ = 0;         // bytes of it inside the file
+  std::vector<std::uint8_t> after_;    // the bytes after it, when the run ends with it
   std::vector<bool> visited_;          // by block number
   std::vector<format::BlockHeader> heads_;  // of the blocks the chain walk entered
   Phase phase_ = Phase::kChain;

@@ -33,7 +33,7 @@ BlockFacts TableReader::readFacts(std::uint32_t number) {
   if (got < fmt::kBlockHeaderSize) return facts;
   start.resize(got);
   facts.head = fmt::DecodeBlockHeader(start);
-  const BlockJudgement judged = JudgeBlock(start, header_);
+  const BlockJudgement judged = JudgeBlock(start, blockOffset(number), header_);
   facts.kind = !judged.count ? BlockFacts::Kind::kRejected
                : *judged.count == 0 ? BlockFacts::Kind::kEmpty
                                     : BlockFacts::Kind::kData;
@@ -256,7 +256,7 @@ void TableReader::rejectRest(const std::vector<BlockFacts>& facts, const Links& 
     if (blockBytes_ < fmt::kBlockHeaderSize) {
       judged.detail = "its header cannot be read";
     } else {
-      judged = JudgeBlock(fmt::Bytes(block_, blockBytes_), header_);
+      judged = JudgeBlock(fmt::Bytes(block_, blockBytes_), blockOffset(n), header_);
     }
     if (chainWhole_ && !links.named[n]) {
       reject(n, false, SalvageReason::kNotInTable, "no link names it (" + judged.detail + ")");

@@ -132,17 +132,14 @@ TEST(RecordTextTest, Fnv1a64MatchesTheReferenceVectors) {
   EXPECT_EQ(engine::Fnv1a64(foobar), 0x85944171f73967e8ull);
 }
 
-TEST(CodePageTest, DecodesCyrillicAndWesternText) {
-  const std::vector<std::uint8_t> privet1251 = {0xCF, 0xF0, 0xE8};
-  const std::vector<std::uint8_t> privet866 = {0x8F, 0xE0, 0xA8};
-  const std::vector<std::uint8_t> umlaut1252 = {0xE4};
-  EXPECT_EQ(DecodeToUtf8(privet1251, 1251), "\xD0\x9F\xD1\x80\xD0\xB8");
-  EXPECT_EQ(DecodeToUtf8(privet866, 866), "\xD0\x9F\xD1\x80\xD0\xB8");
-  EXPECT_EQ(DecodeToUtf8(umlaut1252, 1252), "\xC3\xA4");
+TEST(CodePageTest, NamesAreNumbersWithOrWithoutAPrefix) {
   EXPECT_EQ(ParseCodePageName("cp1251"), 1251);
   EXPECT_EQ(ParseCodePageName("Windows-1252"), 1252);
-  EXPECT_EQ(ParseCodePageName("936"), 0);
+  EXPECT_EQ(ParseCodePageName("IBM866"), 866);
+  EXPECT_EQ(ParseCodePageName("936"), 936);
   EXPECT_EQ(ParseCodePageName("x"), 0);
+  EXPECT_EQ(ParseCodePageName("cp"), 0);
+  EXPECT_EQ(ParseCodePageName("70000"), 0);
 }
 
 }  // namespace

@@ -5,12 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <filesystem>
 
-#include "tests/support/samples.h"
+#include "tests/core/pxtool_run.h"
 #include "tests/support/table_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -22,33 +19,11 @@ using testing::ReadFileBytes;
 using testing::TempDir;
 using testing::WriteFileBytes;
 
-// pxtool is built beside the test program.
-std::string PxtoolPath() {
-  std::error_code error;
-  const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return {};
-  const auto tool = self.parent_path() / "pxtool";
-  return std::filesystem::exists(tool) ? tool.string() : std::string();
-}
-
-struct ToolRun {
-  int status = -1;
-  std::string out, err;
-};
-
-ToolRun Pxtool(const TempDir& dir, const std::string& args) {
-  const std::string command = "'" + PxtoolPath() + "' " + args + " >'" + dir.file("out") +
-                              "' 2>'" + dir.file("err") + "'";
-  ToolRun run;
-  const int raw = std::system(command.c_str());
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  run.out = ReadFileBytes(dir.file("out"));
-  run.err = ReadFileBytes(dir.file("err"));
-  return run;
-}
+using testing::Pxtool;
+using testing::ToolRun;
 
 TEST(PxtoolRepairTest, ErrorsGoToStderrWithTheErrorBoxFullStop) {
-  if (PxtoolPath().empty()) GTEST_SKIP() << "pxtool is not built beside the tests";
+  GOODSFIX_REQUIRE_PXTOOL();
   TempDir dir;
   WriteFileBytes(dir.file("d.db"), PatternTable().bytes());
   WriteFileBytes(dir.file("i.db"), PatternTable().bytes());
@@ -77,7 +52,7 @@ TEST(PxtoolRepairTest, ErrorsGoToStderrWithTheErrorBoxFullStop) {
 // A zeroed block: the summary after the usual lines, and the report with the
 // counts and the block's offset and bytes.
 TEST(PxtoolRepairTest, ReportListsWhatWasLeftOut) {
-  if (PxtoolPath().empty()) GTEST_SKIP() << "pxtool is not built beside the tests";
+  GOODSFIX_REQUIRE_PXTOOL();
   TempDir dir;
   const std::string table = PatternTable().bytes();  // 200 records: 85, 85 and 30 in 2 KB blocks
   std::string damaged = table;
@@ -105,7 +80,7 @@ TEST(PxtoolRepairTest, ReportListsWhatWasLeftOut) {
 }
 
 TEST(PxtoolRepairTest, ReportNeverOverwritesATableOfTheRepair) {
-  if (PxtoolPath().empty()) GTEST_SKIP() << "pxtool is not built beside the tests";
+  GOODSFIX_REQUIRE_PXTOOL();
   TempDir dir;
   WriteFileBytes(dir.file("d.db"), PatternTable().bytes());
   WriteFileBytes(dir.file("i.db"), PatternTable().bytes());

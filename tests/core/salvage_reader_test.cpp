@@ -173,6 +173,50 @@ TEST(SalvagedRecordsSector, ZeroedSectorRejectsTheRecordsItTouches) {
   EXPECT_EQ(read.report.entries[0].bytes.size(), 12u);
 }
 
+// A zeroed sector over a block's header and the start of a record longer
+// than the rest of the sector: the block is lost (its zero header would
+// claim one record, its first bytes zeros), not read as one damaged record.
+TEST(SalvagedRecordsSector, SectorOverABlockHeaderRejectsTheBlock) {
+  TableFixture t({{0x04, 4, "Id"}, {0x01, 255, "A"}, {0x01, 255, "B"}, {0x01, 255, "C"}});
+  t.blockKb = 2;  // two 769-byte records a block
+  const std::string text(255, 'x');
+  for (int b = 0; b < 4; ++b) {
+    testing::FixtureBlock block;
+    for (int id : {2 * b + 1, 2 * b + 2}) block.records.push_back(t.record({std::int64_t{id}, text, text, text}));
+    t.blocks.push_back(block);
+  }
+  testing::TableImage image = t.image();
+  image.zero(image.blockOffset(3), 512);
+  const Read read = ReadAll(image.bytes());
+  EXPECT_EQ(read.ids, (std::vector<int>{1, 2, 3, 4, 7, 8}));
+  EXPECT_EQ(read.report.count(SalvageReason::kZeroedBlock), 1u);
+}
+
+// A zeroed sector that begins in a block's last record and runs on over the
+// next block's header: the record it cut goes with that block, though no
+// whole record of the first block lies inside it.
+TEST(SalvagedRecordsSector, SectorOverABlockEndRejectsTheRecordItCuts) {
+  TableFixture t({{0x04, 4, "Id"}, {0x01, 146, "Name"}});
+  t.version = 3;  // a header of its exact size (191 bytes): blocks do not start on a sector
+  const std::string text(146, 'x');
+  for (int b = 0; b < 4; ++b) {
+    testing::FixtureBlock block;
+    for (int slot = 0; slot < 6; ++slot) block.records.push_back(t.record({std::int64_t{6 * b + slot + 1}, text}));
+    t.blocks.push_back(block);
+  }
+  testing::TableImage image = t.image();
+  // Block 2's last sector: the end of its sixth record (block bytes 756 to
+  // 906) and its unused bytes, then the start of block 3.
+  const std::size_t sector = (image.blockOffset(3) - 1) / 512 * 512;
+  ASSERT_GT(sector, image.blockOffset(2) + 756);
+  ASSERT_LT(sector, image.blockOffset(2) + 906);
+  image.zero(sector, 512);
+  const Read read = ReadAll(image.bytes());
+  EXPECT_EQ(read.ids, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 19, 20, 21, 22, 23, 24}));
+  EXPECT_EQ(read.report.count(SalvageReason::kZeroedSector), 1u);
+  EXPECT_EQ(read.report.count(SalvageReason::kZeroedBlock), 1u);
+}
+
 // An empty record on its own is data: tables hold them.
 TEST(SalvagedRecordsSector, LoneEmptyRecordIsKept) {
   TableFixture t;

@@ -5,15 +5,7 @@
 # result table (and blob file), byte for byte apart from the header's
 # modification time (offset 0x60, four bytes), which records when each ran.
 # Exits 77 (skipped) when there are no samples.
-set -eu
-linux_pxtool=$1
-windows_pxtool=$2
-samples=${GOODSFIX_SAMPLES:-$3}
-wine="$(cd "$(dirname "$0")/../.." && pwd)/tools/wine.sh"
-[ -d "$samples" ] || { echo "no sample tables in $samples: skipped"; exit 77; }
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/cross_setup.sh"
 
 # Differences outside the modification time, as "offset old new" lines.
 real_differences() {

@@ -1,0 +1,32 @@
+// pxtool's bulk output: text gathered in one buffer of its own and written
+// to standard output in large pieces, byte for byte on every system (no
+// line-end translation on Windows).
+#pragma once
+
+#include <cstddef>
+
+#include "tables/engine/text_buffer.h"
+
+namespace goodsfix::cli {
+
+class OutputBuffer {
+ public:
+  OutputBuffer() : text_(kCapacity) {}
+  OutputBuffer(const OutputBuffer&) = delete;
+  OutputBuffer& operator=(const OutputBuffer&) = delete;
+
+  // Append to this; call flushWhenFull() after each record.
+  engine::TextBuffer& text() { return text_; }
+  void flushWhenFull() {
+    if (text_.size() >= kFlushAt) flush();
+  }
+  // Writes what the buffer holds and empties it. Throws SystemError.
+  void flush();
+
+ private:
+  static constexpr std::size_t kFlushAt = std::size_t{1} << 17;
+  static constexpr std::size_t kCapacity = kFlushAt * 2;
+  engine::TextBuffer text_;
+};
+
+}  // namespace goodsfix::cli

@@ -1,0 +1,131 @@
+#include "cli/table_check.h"
+
+#include <memory>
+
+#include "cli/index_check.h"
+#include "cli/table_summary.h"
+#include "tables/engine/engine_error.h"
+#include "tables/engine/record_text.h"
+#include "tables/engine/table_family.h"
+#include "tables/engine/table_reader.h"
+
+namespace goodsfix::cli {
+
+namespace fmt = goodsfix::format;
+
+namespace {
+
+// The first unreadable blob value and how many there are.
+class BlobCheck {
+ public:
+  explicit BlobCheck(const fmt::TableHeader& header) {
+    for (std::size_t i = 0; i < header.fields.size(); ++i)
+      if (fmt::IsBlobType(header.fields[i].type)) blobFields_.push_back(i);
+  }
+
+  void add(engine::TableReader& reader, const engine::RecordView& record) {
+    const auto& fields = reader.header().fields;
+    for (std::size_t i : blobFields_) {
+      const engine::BlobValue value = reader.readBlob(record.bytes, i);
+      if (value.status != engine::BlobValue::Status::kUnreadable) continue;
+      if (unreadable_++ == 0) {
+        const auto& name = fields[i].name;
+        first_ = "field " + engine::EscapeText(fmt::Bytes(reinterpret_cast<const std::uint8_t*>(name.data()),
+                                                          name.size())) +
+                 " of record " + std::to_string(record.origin.slot + 1) + " in block " +
+                 std::to_string(record.origin.block) + ": " + value.problem;
+        missing_ = engine::FindBlobFile(reader.path()).empty();
+      }
+    }
+  }
+
+  void addReasons(std::vector<std::string>& reasons) const {
+    if (unreadable_ == 0) return;
+    const std::string count = std::to_string(unreadable_) + (unreadable_ == 1 ? " blob value" : " blob values");
+    if (missing_) reasons.push_back("the .MB is missing: " + count + " cannot be read");
+    else reasons.push_back(count + " cannot be read from the .MB (the first, " + first_ + ")");
+  }
+
+ private:
+  std::vector<std::size_t> blobFields_;
+  std::uint64_t unreadable_ = 0;
+  std::string first_;
+  bool missing_ = false;
+};
+
+// The data blocks in the order read, each with its first record's key.
+class BlockList {
+ public:
+  explicit BlockList(const fmt::TableHeader& header) : keySize_(KeySize(header)) {}
+  void add(const engine::RecordView& record) {
+    if (blocks_.empty() || blocks_.back().block != record.origin.block) {
+      const auto key = record.bytes.subspan(0, keySize_);
+      blocks_.push_back({record.origin.block, 0, {key.begin(), key.end()}});
+    }
+    ++blocks_.back().records;
+  }
+  const std::vector<DataBlockSummary>& blocks() const { return blocks_; }
+
+ private:
+  std::size_t keySize_;
+  std::vector<DataBlockSummary> blocks_;
+};
+
+std::vector<std::string> RefusalReasons(const engine::EngineError& e) {
+  if (e.code() == engine::code::kNotSufficientTableRights) return {"encrypted (password protected)"};
+  std::vector<std::string> reasons;
+  for (const auto& line : e.lines())
+    if (line.rfind("File: ", 0) != 0 && line.rfind("Table: ", 0) != 0) reasons.push_back(line);
+  return reasons;
+}
+
+void ReadAndJudge(engine::TableReader& reader, TableCheck& check) {
+  const fmt::TableHeader& header = reader.header();
+  const bool keyed = header.keyed() && header.primaryKeyFields > 0;
+  BlockList blocks(header);
+  BlobCheck blobs(header);
+  engine::RecordView record;
+  while (reader.next(&record)) {
+    if (keyed) blocks.add(record);
+    blobs.add(reader, record);
+  }
+  check.reasons = HeaderDisagreements(header, reader.stats());
+  for (auto& reason : ChainFindings(reader.stats())) check.reasons.push_back(std::move(reason));
+  for (auto& reason : SalvageFindings(reader.salvage())) check.reasons.push_back(std::move(reason));
+  if (keyed) {
+    const std::string index = engine::FindPrimaryIndex(reader.path());
+    if (!index.empty())
+      for (auto& reason : CompareIndex(index, header, blocks.blocks())) check.reasons.push_back(reason);
+  }
+  blobs.addReasons(check.reasons);
+}
+
+}  // namespace
+
+const char* StatusName(TableCheck::Status status) {
+  switch (status) {
+    case TableCheck::Status::kOk: return "ok";
+    case TableCheck::Status::kDamaged: return "damaged";
+    case TableCheck::Status::kUnreadable: return "unreadable";
+  }
+  return "?";
+}
+
+TableCheck CheckTable(const std::string& path) {
+  TableCheck check;
+  check.path = path;
+  try {
+    engine::TableReader reader(path);
+    ReadAndJudge(reader, check);
+    check.status = check.reasons.empty() ? TableCheck::Status::kOk : TableCheck::Status::kDamaged;
+  } catch (const engine::EngineError& e) {
+    check.status = TableCheck::Status::kUnreadable;
+    check.reasons = RefusalReasons(e);
+  } catch (const std::exception& e) {
+    check.status = TableCheck::Status::kUnreadable;
+    check.reasons = {e.what()};
+  }
+  return check;
+}
+
+}  // namespace goodsfix::cli

@@ -1,0 +1,31 @@
+// Listing a folder, for commands that look at every table in it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace goodsfix::platform {
+
+struct DirectoryEntry {
+  enum class Kind {
+    kFile,       // a file, or a link to one
+    kDirectory,  // a real folder (never a link to one, so a walk cannot loop)
+    kOther,      // anything else: links to folders, devices, broken links
+  };
+  std::string name;
+  Kind kind = Kind::kOther;
+  // False when the system's code page cannot spell the name (Windows, with
+  // no short name to stand in for it): name is then only an approximation
+  // to show, which opens nothing.
+  bool exactName = true;
+};
+
+// The entries of the folder at path, "." and ".." left out, sorted by name
+// byte for byte. Throws SystemError.
+std::vector<DirectoryEntry> ListDirectory(const std::string& path);
+
+// path and name joined with the system's folder separator (none added when
+// path already ends in one).
+std::string JoinPath(const std::string& path, const std::string& name);
+
+}  // namespace goodsfix::platform
