@@ -5,16 +5,7 @@
 // with no sharing at all: a second open of the file, by anyone, fails with
 // ERROR_SHARING_VIOLATION until the holder closes it. SystemError codes are
 // GetLastError() values.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-// <windows.h> maps these names onto DeleteFileA/W and CopyFileA/W.
-#undef DeleteFile
-#undef CopyFile
+#include "platform/win32/windows_api.h"
 
 #include <atomic>
 #include <cstdio>

@@ -7,8 +7,6 @@
 
 #include "platform/faults.h"
 #include "platform/files.h"
-#include "tables/engine/engine_error.h"
-#include "tables/engine/query.h"
 #include "tables/error.h"
 #include "tables/format/header.h"
 #include "tables/graft_check.h"
@@ -280,24 +278,9 @@ TEST_F(RepairTest, EngineFailureComesBehindItsPrefix) {
   ExpectSourcesUntouched();
 }
 
-// True when the engine empties a copy of the hand-made table.
-bool EngineEmptiesTables() {
-  TempDir dir;
-  WriteFileBytes(dir.file("t.db"), PatternTable().bytes());
-  engine::Query query;
-  query.setSql("DELETE FROM \"" + dir.file("t.db") + "\"");
-  try {
-    query.execSql();
-  } catch (const engine::EngineError& e) {
-    return e.code() != engine::code::kNotSupported;
-  }
-  return true;
-}
-
 // The engine cannot read the working copy: the error comes behind the
 // INSERT prefix, and the working file is still removed.
 TEST_F(RepairTest, InsertFailureComesBehindItsPrefix) {
-  if (!EngineEmptiesTables()) GTEST_SKIP() << "the engine's DELETE FROM (table writer) is not there yet";
   FileFaults refuse(working_, testing::kAccessDenied);
   // The working copy's creation and its check pass; the engine's opens fail.
   platform::ScopedFaultInjector scope(&refuse.failOpensFrom(3));
@@ -328,7 +311,6 @@ class OpenCounter : public platform::FaultInjector {
 // successful run shows how often the result is opened; the last open is the
 // flush after the check, so failing from the one before it fails the check.
 TEST_F(RepairTest, ResultThatDoesNotOpenComesBehindItsPrefix) {
-  if (!EngineEmptiesTables()) GTEST_SKIP() << "the engine's DELETE FROM (table writer) is not there yet";
   OpenCounter counter(result_);
   {
     platform::ScopedFaultInjector scope(&counter);
@@ -348,7 +330,6 @@ TEST_F(RepairTest, ResultThatDoesNotOpenComesBehindItsPrefix) {
 // Six lines, the result path exactly as given, even a relative one; an old
 // working file is overwritten and removed.
 TEST_F(RepairTest, CompletionMessageNamesTheResultAsGiven) {
-  if (!EngineEmptiesTables()) GTEST_SKIP() << "the engine's DELETE FROM (table writer) is not there yet";
   WriteFileBytes(working_, "left from an earlier run");
   InFolder in(dir_.path());
   EXPECT_EQ(Repair(damaged_, intact_, "GoodsRes.db"),
