@@ -17,6 +17,10 @@ int RunTest(const Args& args);
 int RunRepair(const Args& args);
 int RunCheck(const Args& args);
 
+// The whole program: the command line as main() gets it; returns the exit
+// status (or ends the process as an interrupt asks).
+int RunPxtool(int argc, char** argv);
+
 // Prints "pxtool: <message>" to stderr and returns the usage-error status.
 int UsageError(const std::string& message);
 

@@ -1,5 +1,5 @@
 // pxtool: the table engine, the table test and the repair from the command
-// line.
+// line. The program's entry (pxtool.cpp) runs RunPxtool.
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -7,6 +7,7 @@
 
 #include "cli/commands.h"
 #include "platform/console.h"
+#include "platform/interrupt.h"
 #include "tables/engine/query.h"
 
 namespace {
@@ -37,9 +38,12 @@ int UsageError(const std::string& message) {
 
 }  // namespace goodsfix::cli
 
-int main(int argc, char** argv) {
+int goodsfix::cli::RunPxtool(int argc, char** argv) {
   using namespace goodsfix::cli;
   goodsfix::platform::UseSystemCodePageForConsole();
+  // Ctrl-C and a request to end stop the work at its next read or write;
+  // it unwinds, removing every file it made, before the program ends.
+  goodsfix::platform::CatchInterrupts();
   if (argc < 2) {
     std::cerr << kUsage;
     return kExitUsage;
@@ -59,6 +63,9 @@ int main(int argc, char** argv) {
     else if (command == "repair") status = RunRepair(args);
     else if (command == "check") status = RunCheck(args);
     else status = UsageError("unknown command '" + command + "'");
+  } catch (const goodsfix::platform::Interrupted&) {
+    goodsfix::engine::ShutdownEngine();
+    goodsfix::platform::EndAsInterrupted();
   } catch (const std::exception& e) {
     std::cerr << e.what() << "\n";
     status = kExitFailure;

@@ -1,27 +1,35 @@
-// A seam for tests: lets a test make the Nth write, or the open of a given
-// file, fail as the system would. Production code never installs one.
+// A seam for tests: production code names the steps of its work where a test
+// may step in, and a test's injector can fail a step as the system would, or
+// hold the run there (to run something else meanwhile, or to end the
+// process at that very point). Production code never installs an injector.
+//
+// A step is a name and the file it concerns. The platform layer names each
+// call on a file (the step:: names below, with the path as given to it);
+// operations name their own steps where no single system call marks them.
+// Tests address a step by its name and file, never by counting calls.
 #pragma once
 
-#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace goodsfix::platform {
+
+namespace step {
+inline constexpr std::string_view kOpen = "open";        // an existing file opened
+inline constexpr std::string_view kCreate = "create";    // a file created
+inline constexpr std::string_view kWrite = "write";      // bytes written to a file
+inline constexpr std::string_view kRename = "rename";    // a file renamed (path: its old name)
+inline constexpr std::string_view kDelete = "delete";    // a file deleted
+inline constexpr std::string_view kSync = "sync";        // a file or folder flushed to the disk
+}  // namespace step
 
 class FaultInjector {
  public:
   virtual ~FaultInjector() = default;
-  // Returns 0 to let the write go ahead, or a system error code to fail it.
-  // bytes is the size of the write about to happen.
-  virtual int beforeWrite(const std::string& path, std::size_t bytes) {
-    (void)path;
-    (void)bytes;
-    return 0;
-  }
-  // Returns 0 to let the open go ahead, or a system error code to fail it.
-  virtual int beforeOpen(const std::string& path) {
-    (void)path;
-    return 0;
-  }
+  // Called as the run reaches step on path. Returns 0 to let the step go
+  // ahead, or a system error code to fail it; may hold the run before it
+  // returns.
+  virtual int at(std::string_view step, const std::string& path) = 0;
 };
 
 // Installs injector for the calling thread (nullptr removes it). The caller
@@ -29,11 +37,13 @@ class FaultInjector {
 void SetFaultInjector(FaultInjector* injector);
 FaultInjector* CurrentFaultInjector();
 
-// What the current injector says of an open (or delete) of path, or of a
-// write of bytes to it: 0 to go ahead, else the system error code to fail
-// with. 0 when no injector is installed.
-int InjectedOpenFault(const std::string& path);
-int InjectedWriteFault(const std::string& path, std::size_t bytes);
+// What the current injector says of step on path: 0 to go ahead (always 0
+// without an injector), else the system error code to fail with.
+int InjectedFault(std::string_view step, const std::string& path);
+
+// Marks a step: throws SystemError(code, step, path) when the injector fails
+// it.
+void Checkpoint(std::string_view step, const std::string& path);
 
 // Installs an injector for the lifetime of this object.
 class ScopedFaultInjector {

@@ -12,6 +12,7 @@
 #include <exception>
 
 #include "platform/files.h"
+#include "platform/interrupt.h"
 #include "tables/engine/query.h"
 #include "tables/error.h"
 #include "tables/path_quote.h"
@@ -37,6 +38,8 @@ std::string TestTable(const std::string& path) {
   RefuseQuoteInPath(path);
   try {
     OpenTable(path);
+  } catch (const platform::Interrupted&) {
+    throw;
   } catch (const std::exception& e) {
     throw Error(kCannotOpen + std::string(e.what()));
   }

@@ -41,11 +41,9 @@ File OpenSource(const std::string& path) {
   }
 }
 
-File CreateTarget(const std::string& path, FileRemover& remover) {
+File CreateTarget(const std::string& path) {
   try {
-    File file = File::Open(path, OpenMode::kCreate, Sharing::kExclusive);
-    remover.add(path);
-    return file;
+    return CreateOwnFile(path);
   } catch (const SystemError& e) {
     throw Error(OpenFailure("Cannot create file", path, e));
   }
@@ -68,21 +66,25 @@ void WriteAll(File& file, const std::vector<char>& buffer, std::size_t n) {
 }
 
 // Appends everything from source's current position to its end.
-void StreamRest(File& source, File& target, std::vector<char>& buffer) {
-  for (;;) {
-    const std::size_t got = ReadSome(source, buffer, buffer.size());
-    if (got == 0) return;
-    WriteAll(target, buffer, got);
+void StreamRest(File& source, File& target) {
+  try {
+    CopyRest(source, target);
+  } catch (const SystemError& e) {
+    throw Error(e.path() == target.path() ? kStreamWriteError : kStreamReadError);
   }
 }
 
-// Closes the target; a failed close may have lost written data.
-void CloseTarget(File& target) {
+// Runs fill on a new file of ours, which is returned, or removed when fill
+// fails.
+template <typename Fill>
+File Filled(File target, Fill fill) {
   try {
-    target.close();
-  } catch (const SystemError&) {
-    throw Error(kStreamWriteError);
+    fill(target);
+  } catch (...) {
+    target.remove();
+    throw;
   }
+  return target;
 }
 
 }  // namespace
@@ -91,36 +93,45 @@ std::string WorkingPath(const std::string& result) {
   return format::FolderPart(result) + "Tmp_" + format::NamePart(result);
 }
 
-FileRemover::~FileRemover() { removeAll(); }
-
-void FileRemover::removeAll() noexcept {
-  for (const std::string& path : paths_) platform::DeleteFileQuietly(path);
-  paths_.clear();
+void CreatedFiles::removeAll() noexcept {
+  for (File& file : files_) file.remove();
+  files_.clear();
 }
 
-void AssembleWorkingCopy(const std::string& damaged, const std::string& intact,
-                         const std::string& working, FileRemover& remover) {
+File CreateOwnFile(const std::string& path) {
+  platform::RemoveLeftover(path);
+  return File::Open(path, OpenMode::kCreateNew, Sharing::kDenyWrite);
+}
+
+File AssembleWorkingCopy(const std::string& damaged, const std::string& intact,
+                         const std::string& working) {
   File damaged_file = OpenSource(damaged);
   File intact_file = OpenSource(intact);
-  File working_file = CreateTarget(working, remover);
-  std::vector<char> buffer(kStreamBufferSize);
-  if (ReadSome(intact_file, buffer, format::kGraftSize) != format::kGraftSize) throw Error(kStreamReadError);
-  WriteAll(working_file, buffer, format::kGraftSize);
-  try {
-    damaged_file.seek(format::kGraftSize);
-  } catch (const SystemError&) {
-    throw Error(kStreamReadError);
-  }
-  StreamRest(damaged_file, working_file, buffer);
-  CloseTarget(working_file);
+  return Filled(CreateTarget(working), [&](File& working_file) {
+    std::vector<char> buffer(kStreamBufferSize);
+    if (ReadSome(intact_file, buffer, format::kGraftSize) != format::kGraftSize) {
+      throw Error(kStreamReadError);
+    }
+    WriteAll(working_file, buffer, format::kGraftSize);
+    try {
+      damaged_file.seek(format::kGraftSize);
+    } catch (const SystemError&) {
+      throw Error(kStreamReadError);
+    }
+    StreamRest(damaged_file, working_file);
+  });
 }
 
-void CopyCompanion(const std::string& from, const std::string& to, FileRemover& remover) {
+File CopyCompanion(const std::string& from, const std::string& to) {
   File source = OpenSource(from);
-  File target = CreateTarget(to, remover);
+  return Filled(CreateTarget(to), [&](File& target) { StreamRest(source, target); });
+}
+
+void CopyRest(File& source, File& target) {
   std::vector<char> buffer(kStreamBufferSize);
-  StreamRest(source, target, buffer);
-  CloseTarget(target);
+  while (const std::size_t got = source.read(buffer.data(), buffer.size())) {
+    target.write(buffer.data(), got);
+  }
 }
 
 }  // namespace goodsfix

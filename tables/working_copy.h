@@ -3,7 +3,8 @@
 // name beside the result.
 //
 // The sources are held open without sharing while they are read; they are
-// only ever read. The copy is streamed through a fixed buffer, so a table of
+// only ever read. The working copy is created new and held locked for the
+// whole repair. The copy is streamed through a fixed buffer, so a table of
 // any size needs the same memory.
 #pragma once
 
@@ -12,41 +13,53 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace goodsfix {
 
 // The folder part of result, then "Tmp_", then its file-name part
 // (tables/format/file_names.h).
 std::string WorkingPath(const std::string& result);
 
-// Deletes the files it is given when it goes out of scope, however the
-// operation ends; a failed deletion is ignored.
-class FileRemover {
+// The files a repair creates: each is created new (what an interrupted run
+// left under its name is cleared first; anything else there is refused), held
+// open and locked against other writers from its creation, and removed when
+// this object goes, however the repair ends, only if its name still names
+// the file we created.
+class CreatedFiles {
  public:
-  FileRemover() = default;
-  ~FileRemover();
-  FileRemover(const FileRemover&) = delete;
-  FileRemover& operator=(const FileRemover&) = delete;
+  CreatedFiles() = default;
+  ~CreatedFiles() { removeAll(); }
+  CreatedFiles(const CreatedFiles&) = delete;
+  CreatedFiles& operator=(const CreatedFiles&) = delete;
 
-  void add(const std::string& path) { paths_.push_back(path); }
-  // Deletes the files now.
+  void add(platform::File file) { files_.push_back(std::move(file)); }
+  // Removes the files now.
   void removeAll() noexcept;
 
  private:
-  std::vector<std::string> paths_;
+  std::vector<platform::File> files_;
 };
 
-// Steps 4 and 5 of the repair: opens damaged and intact for reading and the
-// working file for writing, all three without sharing, and assembles the
-// working copy. The working file is handed to remover the moment it exists.
-// Throws goodsfix::Error with the user's message; every file opened here is
-// closed again whatever happens.
-void AssembleWorkingCopy(const std::string& damaged, const std::string& intact,
-                         const std::string& working, FileRemover& remover);
+// Creates path as a file of ours (see CreatedFiles); throws SystemError.
+platform::File CreateOwnFile(const std::string& path);
+
+// Steps 4 and 5 of the repair: opens damaged and intact for reading without
+// sharing and creates the working file (CreateOwnFile), and assembles the
+// working copy. The working file stays open and locked: it is returned, or
+// removed on failure. Throws goodsfix::Error with the user's message; the
+// sources are closed again whatever happens.
+platform::File AssembleWorkingCopy(const std::string& damaged, const std::string& intact,
+                                   const std::string& working);
 
 // A plain streamed copy of a companion file (the damaged table's blob file
-// for the working copy), source held without sharing, with the same
-// messages as the working copy's assembly.
-void CopyCompanion(const std::string& from, const std::string& to, FileRemover& remover);
+// for the working copy) into a new file of ours, source held without
+// sharing, with the same messages as the working copy's assembly.
+platform::File CopyCompanion(const std::string& from, const std::string& to);
+
+// Streams every byte of source from its current position into target;
+// throws SystemError.
+void CopyRest(platform::File& source, platform::File& target);
 
 // The size of the buffer the copies stream through.
 inline constexpr std::size_t kStreamBufferSize = std::size_t{1} << 20;

@@ -1,10 +1,15 @@
 // POSIX implementation of the platform file layer.
 //
-// Exclusive opens use flock(): the lock belongs to the open file description,
-// so a second exclusive open of the same file fails even inside this process,
-// as a Windows open without sharing does.
+// Exclusive opens take two locks, both belonging to the open file
+// description: flock() and an open-file-description fcntl() lock. Either
+// kind of lock held by someone else makes the open fail, even inside this
+// process, as a Windows open without sharing does.
+//
+// Files are opened with O_NONBLOCK and checked with fstat() before anything
+// else, so a pipe or device at a path is refused instead of waited on.
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,11 +21,125 @@
 
 #include "platform/faults.h"
 #include "platform/files.h"
+#include "platform/interrupt.h"
 
 namespace goodsfix::platform {
 
+namespace {
+
+const char kNotRegularText[] = "Not a regular file (a device, pipe or socket)";
+
+FileId IdOf(const struct stat& st) {
+  return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+// The error for something at a path that is not a regular file; 0 for a
+// regular file.
+int KindError(const struct stat& st) {
+  if (S_ISREG(st.st_mode)) return 0;
+  return S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile;
+}
+
+int OpenFlags(OpenMode mode) {
+  // O_NONBLOCK: opening a pipe must never wait for its other end.
+  int flags = O_CLOEXEC | O_NONBLOCK;
+  switch (mode) {
+    case OpenMode::kRead: flags |= O_RDONLY; break;
+    case OpenMode::kReadWrite: flags |= O_RDWR; break;
+    case OpenMode::kCreate: flags |= O_RDWR | O_CREAT; break;
+    case OpenMode::kCreateNew: flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW; break;
+  }
+  return flags;
+}
+
+// Locks the whole file against every other holder; returns 0 or the error
+// (EWOULDBLOCK when someone else holds a lock).
+int LockFile(int fd, bool writable) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return errno;
+#ifdef F_OFD_SETLK
+  struct flock lock {};
+  lock.l_type = writable ? F_WRLCK : F_RDLCK;  // a write lock needs a writable file
+  lock.l_whence = SEEK_SET;
+  if (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+    return errno == EACCES || errno == EAGAIN ? EWOULDBLOCK : errno;
+  }
+#else
+  (void)writable;
+#endif
+  return 0;
+}
+
+// An open descriptor, closed when it goes.
+struct Descriptor {
+  int fd = -1;
+  Descriptor() = default;
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// Opens the file at path itself (never what a link leads to) and locks it
+// against every other holder: for writing where that is allowed, so that
+// others' read locks count too. Returns 0, or the error (ELOOP for a link,
+// EWOULDBLOCK when someone else holds the file).
+int OpenUnheld(const std::string& path, Descriptor& file) {
+  const int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  file.fd = ::open(path.c_str(), O_RDWR | flags);
+  const bool writable = file.fd >= 0;
+  if (!writable) file.fd = ::open(path.c_str(), O_RDONLY | flags);
+  if (file.fd < 0) return errno;
+  return LockFile(file.fd, writable);
+}
+
+// True when path (not followed if it is a link) names the open file fd.
+bool NamesFile(const std::string& path, int fd) {
+  struct stat named{}, open{};
+  return ::lstat(path.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 &&
+         S_ISREG(named.st_mode) && IdOf(named) == IdOf(open);
+}
+
+// The one loop of every read and write: calls transfer(done) until n bytes
+// are through or it returns 0 (the end of the file); EINTR restarts it
+// unless the program is asked to end. Returns the bytes transferred.
+template <typename Transfer>
+std::size_t Loop(std::size_t n, const char* what, const std::string& path, Transfer transfer) {
+  std::size_t done = 0;
+  while (done < n) {
+    ThrowIfInterrupted();
+    const ssize_t moved = transfer(done);
+    if (moved < 0) {
+      if (errno == EINTR) continue;
+      throw SystemError(errno, what, path);
+    }
+    if (moved == 0) break;
+    done += static_cast<std::size_t>(moved);
+  }
+  return done;
+}
+
+// Renames without replacing anything at to.
+int RenameNoReplace(const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+#endif
+  // A file system without the flag: a second name, then the first one goes.
+  if (::link(from.c_str(), to.c_str()) != 0) return errno;
+  return ::unlink(from.c_str()) == 0 ? 0 : errno;
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
 std::string SystemErrorText(int code) {
   if (code == 0) return {};
+  if (code == kNotRegularFile) return kNotRegularText;
   char buffer[512];
   // GNU strerror_r may return a static string instead of filling buffer.
   const char* text = strerror_r(code, buffer, sizeof buffer);
@@ -35,28 +154,41 @@ std::string SystemErrorText(int code) {
 
 bool SystemError::diskFull() const { return code_ == ENOSPC || code_ == EDQUOT; }
 
+bool SystemError::heldByAnother() const {
+  return code_ == EWOULDBLOCK || code_ == EAGAIN || code_ == EBUSY;
+}
+
 File File::Open(const std::string& path, OpenMode mode, Sharing sharing) {
-  if (int fault = InjectedOpenFault(path)) throw SystemError(fault, "open", path);
-  int flags = O_CLOEXEC;
-  switch (mode) {
-    case OpenMode::kRead: flags |= O_RDONLY; break;
-    case OpenMode::kReadWrite: flags |= O_RDWR; break;
-    case OpenMode::kCreate: flags |= O_RDWR | O_CREAT; break;
+  const bool creates = mode == OpenMode::kCreate || mode == OpenMode::kCreateNew;
+  const char* what = creates ? "create" : "open";
+  Checkpoint(creates ? step::kCreate : step::kOpen, path);
+  struct stat st{};
+  // Something that is no regular file is refused before it is opened: the
+  // open alone may change a device's state.
+  if (mode != OpenMode::kCreateNew && ::stat(path.c_str(), &st) == 0 && KindError(st)) {
+    throw SystemError(KindError(st), what, path);
   }
   File file;
   file.path_ = path;
-  file.fd_ = ::open(path.c_str(), flags, 0666);
-  if (file.fd_ < 0) throw SystemError(errno, "open", path);
-  struct stat st{};
-  if (::fstat(file.fd_, &st) != 0) throw SystemError(errno, "stat", path);
-  if (S_ISDIR(st.st_mode)) throw SystemError(EISDIR, "open", path);
-  if (sharing == Sharing::kExclusive && ::flock(file.fd_, LOCK_EX | LOCK_NB) != 0) {
-    throw SystemError(errno, "lock", path);
-  }
-  // Truncate only once the lock is held, so a file someone else holds is
-  // never emptied under them.
-  if (mode == OpenMode::kCreate && ::ftruncate(file.fd_, 0) != 0) {
-    throw SystemError(errno, "truncate", path);
+  file.fd_ = ::open(path.c_str(), OpenFlags(mode), 0666);
+  if (file.fd_ < 0) throw SystemError(errno, what, path);
+  try {
+    if (::fstat(file.fd_, &st) != 0) throw SystemError(errno, "stat", path);
+    if (int kind = KindError(st)) throw SystemError(kind, what, path);
+    ::fcntl(file.fd_, F_SETFL, ::fcntl(file.fd_, F_GETFL) & ~O_NONBLOCK);
+    if (sharing != Sharing::kShared) {
+      if (int error = LockFile(file.fd_, mode != OpenMode::kRead)) {
+        throw SystemError(error, "lock", path);
+      }
+    }
+    // Truncated only once the lock is held, so a file someone else holds is
+    // never emptied under them.
+    if (mode == OpenMode::kCreate && ::ftruncate(file.fd_, 0) != 0) {
+      throw SystemError(errno, "truncate", path);
+    }
+  } catch (...) {
+    if (mode == OpenMode::kCreateNew) file.remove();
+    throw;
   }
   return file;
 }
@@ -81,62 +213,40 @@ File::~File() {
 
 bool File::isOpen() const { return fd_ >= 0; }
 
+FileId File::id() const {
+  struct stat st{};
+  if (::fstat(fd_, &st) != 0) throw SystemError(errno, "stat", path_);
+  return IdOf(st);
+}
+
 std::size_t File::read(void* buffer, std::size_t n) {
   auto* out = static_cast<char*>(buffer);
-  std::size_t done = 0;
-  while (done < n) {
-    ssize_t got = ::read(fd_, out + done, n - done);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      throw SystemError(errno, "read", path_);
-    }
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  return done;
+  return Loop(n, "read", path_, [&](std::size_t done) { return ::read(fd_, out + done, n - done); });
 }
 
 std::size_t File::readAt(std::uint64_t offset, void* buffer, std::size_t n) {
   auto* out = static_cast<char*>(buffer);
-  std::size_t done = 0;
-  while (done < n) {
-    ssize_t got = ::pread(fd_, out + done, n - done, static_cast<off_t>(offset + done));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      throw SystemError(errno, "read", path_);
-    }
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  return done;
+  return Loop(n, "read", path_, [&](std::size_t done) {
+    return ::pread(fd_, out + done, n - done, static_cast<off_t>(offset + done));
+  });
 }
 
 void File::write(const void* buffer, std::size_t n) {
-  if (int fault = InjectedWriteFault(path_, n)) throw SystemError(fault, "write", path_);
+  Checkpoint(step::kWrite, path_);
   const auto* in = static_cast<const char*>(buffer);
-  std::size_t done = 0;
-  while (done < n) {
-    ssize_t put = ::write(fd_, in + done, n - done);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      throw SystemError(errno, "write", path_);
-    }
-    done += static_cast<std::size_t>(put);
-  }
+  const std::size_t done = Loop(n, "write", path_, [&](std::size_t at) {
+    return ::write(fd_, in + at, n - at);
+  });
+  if (done != n) throw SystemError(ENOSPC, "write", path_);
 }
 
 void File::writeAt(std::uint64_t offset, const void* buffer, std::size_t n) {
-  if (int fault = InjectedWriteFault(path_, n)) throw SystemError(fault, "write", path_);
+  Checkpoint(step::kWrite, path_);
   const auto* in = static_cast<const char*>(buffer);
-  std::size_t done = 0;
-  while (done < n) {
-    ssize_t put = ::pwrite(fd_, in + done, n - done, static_cast<off_t>(offset + done));
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      throw SystemError(errno, "write", path_);
-    }
-    done += static_cast<std::size_t>(put);
-  }
+  const std::size_t done = Loop(n, "write", path_, [&](std::size_t at) {
+    return ::pwrite(fd_, in + at, n - at, static_cast<off_t>(offset + at));
+  });
+  if (done != n) throw SystemError(ENOSPC, "write", path_);
 }
 
 void File::seek(std::uint64_t offset) {
@@ -154,6 +264,7 @@ void File::truncate(std::uint64_t length) {
 }
 
 void File::sync() {
+  Checkpoint(step::kSync, path_);
   if (::fsync(fd_) != 0) throw SystemError(errno, "sync", path_);
 }
 
@@ -164,9 +275,73 @@ void File::close() {
   if (::close(fd) != 0 && errno != EINTR) throw SystemError(errno, "close", path_);
 }
 
+void File::rename(const std::string& target, bool replace) {
+  Checkpoint(step::kRename, path_);
+  // Never rename a file that has taken our file's place.
+  if (!NamesFile(path_, fd_)) throw SystemError(ENOENT, "rename", path_);
+  if (replace) {
+    if (::rename(path_.c_str(), target.c_str()) != 0) throw SystemError(errno, "rename", path_);
+  } else if (int error = RenameNoReplace(path_, target)) {
+    throw SystemError(error, "rename", path_);
+  }
+  path_ = target;
+}
+
+void File::renameTo(const std::string& target) { rename(target, true); }
+void File::renameToNew(const std::string& target) { rename(target, false); }
+
+bool File::remove() noexcept {
+  if (fd_ < 0) return false;
+  const bool removed = InjectedFault(step::kDelete, path_) == 0 && NamesFile(path_, fd_) &&
+                       ::unlink(path_.c_str()) == 0;
+  ::close(fd_);
+  fd_ = -1;
+  return removed;
+}
+
+bool RemoveLeftover(const std::string& path) {
+  Checkpoint(step::kDelete, path);
+  struct stat named{};
+  if (::lstat(path.c_str(), &named) != 0) {
+    if (errno == ENOENT) return false;
+    throw SystemError(errno, "create", path);
+  }
+  if (!S_ISREG(named.st_mode) || named.st_nlink != 1) throw SystemError(EEXIST, "create", path);
+  Descriptor leftover;
+  if (int error = OpenUnheld(path, leftover)) {
+    throw SystemError(error == ELOOP ? EEXIST : error, "create", path);
+  }
+  struct stat open{};
+  // Still the file looked at above, still with one name, and nobody holds
+  // it: a file of a run that ended before it could remove it.
+  if (::fstat(leftover.fd, &open) != 0 || IdOf(open) != IdOf(named) || open.st_nlink != 1 ||
+      !NamesFile(path, leftover.fd)) {
+    throw SystemError(EEXIST, "create", path);
+  }
+  if (::unlink(path.c_str()) != 0) throw SystemError(errno, "delete", path);
+  return true;
+}
+
+std::optional<FileId> PathFileId(const std::string& path) {
+  struct stat st{};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return IdOf(st);
+}
+
+int NotAFileReason(const std::string& path) {
+  struct stat st{};
+  if (path.empty()) return ENOENT;
+  return ::stat(path.c_str(), &st) == 0 ? KindError(st) : 0;
+}
+
 bool FileExists(const std::string& path) {
   struct stat st{};
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st{};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool PathExists(const std::string& path) {
@@ -179,29 +354,37 @@ bool IsDirectory(const std::string& path) {
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Deletes a file or a link, never a folder, device or pipe, nor a file that
+// someone else holds locked (as Windows refuses to delete a file held open):
+// the file is locked by us while its name goes.
 void DeleteFile(const std::string& path) {
-  if (int fault = InjectedOpenFault(path)) throw SystemError(fault, "delete", path);
-  if (IsDirectory(path)) throw SystemError(EISDIR, "delete", path);
+  Checkpoint(step::kDelete, path);
+  struct stat st{};
+  if (::lstat(path.c_str(), &st) != 0) throw SystemError(errno, "delete", path);
+  Descriptor file;
+  if (!S_ISLNK(st.st_mode)) {
+    if (KindError(st)) throw SystemError(KindError(st), "delete", path);
+    if (int error = OpenUnheld(path, file)) throw SystemError(error, "delete", path);
+  }
   if (::unlink(path.c_str()) != 0) throw SystemError(errno, "delete", path);
 }
 
 bool DeleteFileQuietly(const std::string& path) noexcept {
-  return !path.empty() && ::unlink(path.c_str()) == 0;
+  struct stat st{};
+  return !path.empty() && ::lstat(path.c_str(), &st) == 0 &&
+         (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) && ::unlink(path.c_str()) == 0;
 }
 
 void CopyFile(const std::string& from, const std::string& to) {
   File source = File::Open(from, OpenMode::kRead);
   File target = File::Open(to, OpenMode::kCreate);
   std::vector<char> buffer(1 << 20);
-  for (;;) {
-    std::size_t got = source.read(buffer.data(), buffer.size());
-    if (got == 0) break;
-    target.write(buffer.data(), got);
-  }
+  while (std::size_t got = source.read(buffer.data(), buffer.size())) target.write(buffer.data(), got);
   target.close();
 }
 
 void RenameFile(const std::string& from, const std::string& to) {
+  Checkpoint(step::kRename, from);
   if (::rename(from.c_str(), to.c_str()) != 0) throw SystemError(errno, "rename", from);
 }
 
@@ -218,6 +401,20 @@ std::string AbsolutePath(const std::string& path) {
   return base + path;
 }
 
+std::string FinalPath(const std::string& path) {
+  std::string current = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st{};
+    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+    std::vector<char> buffer(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4095) + 1);
+    const ssize_t length = ::readlink(current.c_str(), buffer.data(), buffer.size());
+    if (length < 0) throw SystemError(errno, "open", path);
+    std::string target(buffer.data(), static_cast<std::size_t>(length));
+    current = !target.empty() && target.front() == '/' ? target : FolderOf(current) + target;
+  }
+  throw SystemError(ELOOP, "open", path);
+}
+
 namespace {
 
 // What identifies the file a path names: its device and inode when it
@@ -225,30 +422,26 @@ namespace {
 // relative and an absolute spelling of a file still to be created compare
 // equal too.
 struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
+  FileId id;
   std::string name;  // empty when the file itself exists
   bool known = false;
 };
 
 FileIdentity IdentifyFile(const std::string& path) {
-  FileIdentity id;
+  FileIdentity identity;
   struct stat st{};
   if (::stat(path.c_str(), &st) == 0) {
-    id.device = st.st_dev;
-    id.inode = st.st_ino;
-    id.known = true;
-    return id;
+    identity.id = IdOf(st);
+    identity.known = true;
+    return identity;
   }
-  const std::size_t slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  id.name = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (!id.name.empty() && ::stat(folder.c_str(), &st) == 0) {
-    id.device = st.st_dev;
-    id.inode = st.st_ino;
-    id.known = true;
+  const std::string folder = FolderOf(path);
+  identity.name = path.substr(folder.size());
+  if (!identity.name.empty() && ::stat(folder.empty() ? "." : folder.c_str(), &st) == 0) {
+    identity.id = IdOf(st);
+    identity.known = true;
   }
-  return id;
+  return identity;
 }
 
 }  // namespace
@@ -257,11 +450,11 @@ bool SameFile(const std::string& a, const std::string& b) {
   if (a == b) return true;
   const FileIdentity ia = IdentifyFile(a);
   const FileIdentity ib = IdentifyFile(b);
-  return ia.known && ib.known && ia.device == ib.device && ia.inode == ib.inode &&
-         ia.name == ib.name;
+  return ia.known && ib.known && ia.id == ib.id && ia.name == ib.name;
 }
 
 void SyncDirectory(const std::string& directory) {
+  Checkpoint(step::kSync, directory);
   int fd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) throw SystemError(errno, "open", directory);
   int rc = ::fsync(fd);
@@ -271,27 +464,42 @@ void SyncDirectory(const std::string& directory) {
   if (rc != 0 && saved != EINVAL && saved != EROFS) throw SystemError(saved, "sync", directory);
 }
 
-std::string MakeTempDirectory(const std::string& prefix) {
+std::string TemporaryFolder() {
   const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + prefix + "XXXXXX";
+  return base && *base ? base : "/tmp";
+}
+
+std::string MakeTempDirectory(const std::string& prefix) {
+  std::string pattern = TemporaryFolder() + "/" + prefix + "XXXXXX";
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   if (::mkdtemp(buffer.data()) == nullptr) throw SystemError(errno, "mkdtemp", pattern);
   return buffer.data();
 }
 
+std::vector<std::string> FolderEntries(const std::string& folder, const std::string& prefix) {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return names;
+  while (dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != ".." && name.compare(0, prefix.size(), prefix) == 0) {
+      names.push_back(name);
+    }
+  }
+  ::closedir(dir);
+  return names;
+}
+
+bool RemoveEmptyFolder(const std::string& path) noexcept {
+  return !path.empty() && ::rmdir(path.c_str()) == 0;
+}
+
 void RemoveTree(const std::string& path) noexcept {
   struct stat st{};
   if (path.empty() || ::lstat(path.c_str(), &st) != 0) return;
   if (S_ISDIR(st.st_mode)) {
-    if (DIR* dir = ::opendir(path.c_str())) {
-      while (dirent* entry = ::readdir(dir)) {
-        std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        RemoveTree(path + "/" + name);
-      }
-      ::closedir(dir);
-    }
+    for (const std::string& name : FolderEntries(path, "")) RemoveTree(path + "/" + name);
     ::rmdir(path.c_str());
   } else {
     ::unlink(path.c_str());

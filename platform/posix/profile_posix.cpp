@@ -88,7 +88,7 @@ std::string CreateTempBeside(const std::string& path, mode_t mode, bool keepMode
   for (int attempt = 0;; ++attempt) {
     const std::string name = path + ".tmp" + std::to_string(::getpid()) + "-" +
                              std::to_string(counter.fetch_add(1));
-    if (int fault = InjectedOpenFault(name)) throw SystemError(fault, "create", name);
+    Checkpoint(step::kCreate, name);
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0) {
       const bool modeSet = !keepMode || ::fchmod(fd, mode) == 0;
@@ -113,7 +113,7 @@ void RewriteInPlace(const std::string& path, const std::string& text) {
 }
 
 void ReplaceText(const std::string& path, const std::string& text) {
-  if (int fault = InjectedOpenFault(path)) throw SystemError(fault, "open", path);
+  Checkpoint(step::kOpen, path);
   struct stat st{};
   const bool exists = ::stat(path.c_str(), &st) == 0;
   if (exists && (S_ISDIR(st.st_mode) || ::access(path.c_str(), W_OK) != 0)) {

@@ -5,6 +5,11 @@
 // with no sharing at all: a second open of the file, by anyone, fails with
 // ERROR_SHARING_VIOLATION until the holder closes it. SystemError codes are
 // GetLastError() values.
+//
+// A file we create is opened with the right to delete it, and is renamed
+// and deleted through its own handle: as nobody else may delete or rename a
+// file we hold without sharing the right to, its name stays ours for as long
+// as we hold it.
 #include "platform/win32/windows_api.h"
 
 #include <atomic>
@@ -13,6 +18,7 @@
 
 #include "platform/faults.h"
 #include "platform/files.h"
+#include "platform/interrupt.h"
 
 namespace goodsfix::platform {
 
@@ -42,10 +48,40 @@ void MoveTo(HANDLE handle, std::uint64_t offset, const std::string& path) {
   }
 }
 
+// An ANSI name as the system reads it; empty when it cannot.
+std::wstring Wide(const std::string& text) {
+  if (text.empty()) return {};
+  const int size = ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                                         nullptr, 0);
+  if (size <= 0) return {};
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+  return wide;
+}
+
+FileId IdOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  return FileId{info.dwVolumeSerialNumber,
+                (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+
+// Only a file on a disk is a file: the names of devices ("NUL", "COM1"),
+// pipes and consoles are refused.
+bool OnDisk(HANDLE handle) { return ::GetFileType(handle) == FILE_TYPE_DISK; }
+
+DWORD ShareMode(Sharing sharing) {
+  switch (sharing) {
+    case Sharing::kShared: return FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    case Sharing::kDenyWrite: return FILE_SHARE_READ;
+    case Sharing::kExclusive: break;
+  }
+  return 0;
+}
+
 }  // namespace
 
 std::string SystemErrorText(int code) {
   if (code == 0) return {};
+  if (code == kNotRegularFile) return "Not a regular file (a device, pipe or console)";
   char buffer[1024];
   const DWORD length = ::FormatMessageA(
       FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
@@ -62,23 +98,36 @@ bool SystemError::diskFull() const {
   return code_ == ERROR_DISK_FULL || code_ == ERROR_HANDLE_DISK_FULL;
 }
 
+bool SystemError::heldByAnother() const {
+  return code_ == ERROR_SHARING_VIOLATION || code_ == ERROR_LOCK_VIOLATION;
+}
+
 File File::Open(const std::string& path, OpenMode mode, Sharing sharing) {
-  if (int fault = InjectedOpenFault(path)) throw SystemError(fault, "open", path);
+  const bool creates = mode == OpenMode::kCreate || mode == OpenMode::kCreateNew;
+  Checkpoint(creates ? step::kCreate : step::kOpen, path);
   DWORD access = GENERIC_READ;
   DWORD disposition = OPEN_EXISTING;
   if (mode != OpenMode::kRead) access |= GENERIC_WRITE;
   // The system refuses an open that conflicts with a holder's sharing before
   // it truncates, so a held file is never emptied here.
   if (mode == OpenMode::kCreate) disposition = CREATE_ALWAYS;
-  const DWORD share = sharing == Sharing::kExclusive
-                          ? 0
-                          : FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  // CREATE_NEW fails on any name that exists, a link included.
+  if (mode == OpenMode::kCreateNew) {
+    disposition = CREATE_NEW;
+    access |= DELETE;
+  }
   File file;
   file.path_ = path;
-  HANDLE handle = ::CreateFileA(path.c_str(), access, share, nullptr, disposition,
+  HANDLE handle = ::CreateFileA(path.c_str(), access, ShareMode(sharing), nullptr, disposition,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) throw SystemError(LastError(), "open", path);
+  if (handle == INVALID_HANDLE_VALUE) {
+    throw SystemError(LastError(), creates ? "create" : "open", path);
+  }
   file.handle_ = handle;
+  if (!OnDisk(handle)) {
+    if (mode == OpenMode::kCreateNew) file.remove();
+    throw SystemError(kNotRegularFile, creates ? "create" : "open", path);
+  }
   return file;
 }
 
@@ -102,10 +151,17 @@ File::~File() {
 
 bool File::isOpen() const { return handle_ != nullptr; }
 
+FileId File::id() const {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(handle_, &info)) throw SystemError(LastError(), "stat", path_);
+  return IdOf(info);
+}
+
 std::size_t File::read(void* buffer, std::size_t n) {
   auto* out = static_cast<char*>(buffer);
   std::size_t done = 0;
   while (done < n) {
+    ThrowIfInterrupted();
     DWORD got = 0;
     if (!::ReadFile(handle_, out + done, Chunk(n - done), &got, nullptr)) {
       throw SystemError(LastError(), "read", path_);
@@ -131,10 +187,11 @@ std::size_t File::readAt(std::uint64_t offset, void* buffer, std::size_t n) {
 }
 
 void File::write(const void* buffer, std::size_t n) {
-  if (int fault = InjectedWriteFault(path_, n)) throw SystemError(fault, "write", path_);
+  Checkpoint(step::kWrite, path_);
   const auto* in = static_cast<const char*>(buffer);
   std::size_t done = 0;
   while (done < n) {
+    ThrowIfInterrupted();
     DWORD put = 0;
     if (!::WriteFile(handle_, in + done, Chunk(n - done), &put, nullptr)) {
       throw SystemError(LastError(), "write", path_);
@@ -145,12 +202,13 @@ void File::write(const void* buffer, std::size_t n) {
 }
 
 void File::writeAt(std::uint64_t offset, const void* buffer, std::size_t n) {
-  if (int fault = InjectedWriteFault(path_, n)) throw SystemError(fault, "write", path_);
+  Checkpoint(step::kWrite, path_);
   const std::uint64_t position = Position(handle_, path_);
   MoveTo(handle_, offset, path_);
   const auto* in = static_cast<const char*>(buffer);
   std::size_t done = 0;
   while (done < n) {
+    ThrowIfInterrupted();
     DWORD put = 0;
     const BOOL ok = ::WriteFile(handle_, in + done, Chunk(n - done), &put, nullptr);
     if (!ok || put == 0) {
@@ -181,6 +239,7 @@ void File::truncate(std::uint64_t length) {
 }
 
 void File::sync() {
+  Checkpoint(step::kSync, path_);
   if (!::FlushFileBuffers(handle_)) throw SystemError(LastError(), "sync", path_);
 }
 
@@ -191,10 +250,91 @@ void File::close() {
   if (!::CloseHandle(handle)) throw SystemError(LastError(), "close", path_);
 }
 
+void File::rename(const std::string& target, bool replace) {
+  Checkpoint(step::kRename, path_);
+  std::wstring name = Wide(AbsolutePath(target));
+  if (name.empty()) throw SystemError(ERROR_INVALID_NAME, "rename", path_);
+  std::vector<char> bytes(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(bytes.data());
+  info->ReplaceIfExists = replace ? TRUE : FALSE;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+  std::copy(name.begin(), name.end(), info->FileName);
+  if (!::SetFileInformationByHandle(handle_, FileRenameInfo, info,
+                                    static_cast<DWORD>(bytes.size()))) {
+    throw SystemError(LastError(), "rename", path_);
+  }
+  path_ = target;
+}
+
+void File::renameTo(const std::string& target) { rename(target, true); }
+void File::renameToNew(const std::string& target) { rename(target, false); }
+
+bool File::remove() noexcept {
+  if (!handle_) return false;
+  // Its one member is named DeleteFile, which <windows.h> renames.
+  FILE_DISPOSITION_INFO disposition{TRUE};
+  const bool removed =
+      InjectedFault(step::kDelete, path_) == 0 &&
+      ::SetFileInformationByHandle(handle_, FileDispositionInfo, &disposition, sizeof disposition);
+  ::CloseHandle(handle_);
+  handle_ = nullptr;
+  return removed;
+}
+
+bool RemoveLeftover(const std::string& path) {
+  Checkpoint(step::kDelete, path);
+  // The name itself, not what a link leads to; nobody else may hold it.
+  HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                                nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const int error = LastError();
+    if (error == ERROR_FILE_NOT_FOUND) return false;
+    throw SystemError(error, "create", path);
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool plain = ::GetFileInformationByHandle(handle, &info) && OnDisk(handle) &&
+                     !(info.dwFileAttributes &
+                       (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
+                     info.nNumberOfLinks == 1;
+  // Its one member is named DeleteFile, which <windows.h> renames.
+  FILE_DISPOSITION_INFO disposition{TRUE};
+  const bool deleted = plain && ::SetFileInformationByHandle(handle, FileDispositionInfo,
+                                                             &disposition, sizeof disposition);
+  const int error = !plain ? ERROR_FILE_EXISTS : deleted ? 0 : LastError();
+  ::CloseHandle(handle);
+  if (!deleted) throw SystemError(error, plain ? "delete" : "create", path);
+  return true;
+}
+
+int NotAFileReason(const std::string& path) {
+  if (path.empty()) return ERROR_PATH_NOT_FOUND;
+  // No access asked for: a file held without sharing can still be looked at.
+  HANDLE handle = ::CreateFileA(path.c_str(), 0,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return 0;  // nothing there (yet)
+  BY_HANDLE_FILE_INFORMATION info{};
+  int reason = 0;
+  if (!OnDisk(handle)) {
+    reason = kNotRegularFile;
+  } else if (::GetFileInformationByHandle(handle, &info) &&
+             (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    reason = ERROR_ACCESS_DENIED;
+  }
+  ::CloseHandle(handle);
+  return reason;
+}
+
 bool FileExists(const std::string& path) {
   if (path.empty()) return false;
   const DWORD attributes = ::GetFileAttributesA(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool IsRegularFile(const std::string& path) {
+  return FileExists(path) && NotAFileReason(path) == 0;
 }
 
 bool PathExists(const std::string& path) {
@@ -208,7 +348,7 @@ bool IsDirectory(const std::string& path) {
 }
 
 void DeleteFile(const std::string& path) {
-  if (int fault = InjectedOpenFault(path)) throw SystemError(fault, "delete", path);
+  Checkpoint(step::kDelete, path);
   if (!::DeleteFileA(path.c_str())) throw SystemError(LastError(), "delete", path);
 }
 
@@ -249,6 +389,7 @@ void CopyFile(const std::string& from, const std::string& to) {
 }
 
 void RenameFile(const std::string& from, const std::string& to) {
+  Checkpoint(step::kRename, from);
   if (!::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
     throw SystemError(LastError(), "rename", from);
   }
@@ -285,17 +426,6 @@ bool SameIdentity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFO
          a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
 }
 
-// An ANSI name as the system reads it; empty when it cannot.
-std::wstring Wide(const std::string& text) {
-  if (text.empty()) return {};
-  const int size = ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0);
-  if (size <= 0) return {};
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-  return wide;
-}
-
 // Two files still to be created are one when they have the same name, in
 // the file system's sense of letter case, in the same folder.
 bool SameFolderAndName(const std::string& a, const std::string& b) {
@@ -321,6 +451,12 @@ bool SameFolderAndName(const std::string& a, const std::string& b) {
 
 }  // namespace
 
+std::optional<FileId> PathFileId(const std::string& path) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (path.empty() || !FileIdentity(path, &info)) return std::nullopt;
+  return IdOf(info);
+}
+
 bool SameFile(const std::string& a, const std::string& b) {
   if (a == b) return true;
   BY_HANDLE_FILE_INFORMATION ia{}, ib{};
@@ -331,27 +467,57 @@ bool SameFile(const std::string& a, const std::string& b) {
   return SameFolderAndName(a, b);
 }
 
+// Links of the POSIX kind are not followed here: a path is its own file.
+std::string FinalPath(const std::string& path) { return path; }
+
 // The file system keeps its own directory entries consistent; there is
 // nothing to flush.
-void SyncDirectory(const std::string&) {}
+void SyncDirectory(const std::string& directory) { Checkpoint(step::kSync, directory); }
 
-std::string MakeTempDirectory(const std::string& prefix) {
+std::string TemporaryFolder() {
   char base[MAX_PATH + 1];
   const DWORD length = ::GetTempPathA(sizeof base, base);
-  if (length == 0 || length > MAX_PATH) throw SystemError(LastError(), "temp path", prefix);
+  if (length == 0 || length > MAX_PATH) throw SystemError(LastError(), "temp path", "");
+  std::string folder(base, length);
+  if (folder.size() > 3 && folder.back() == '\\') folder.pop_back();
+  return folder;
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder, const std::string& prefix) {
+  std::vector<std::string> names;
+  const bool separated = folder.empty() || folder.find_last_of("\\/:") == folder.size() - 1;
+  const std::string pattern = folder + (separated ? "" : "\\") + prefix + "*";
+  WIN32_FIND_DATAA entry;
+  HANDLE search = ::FindFirstFileA(pattern.c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::string name = entry.cFileName;
+    if (name != "." && name != "..") names.push_back(name);
+  } while (::FindNextFileA(search, &entry));
+  ::FindClose(search);
+  return names;
+}
+
+bool RemoveEmptyFolder(const std::string& path) noexcept {
+  return !path.empty() && ::RemoveDirectoryA(path.c_str());
+}
+
+std::string MakeTempDirectory(const std::string& prefix) {
+  const std::string folder = TemporaryFolder();
+  const std::string base = folder.back() == '\\' ? folder : folder + "\\";
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 1000; ++attempt) {
     const unsigned long long stamp = (static_cast<unsigned long long>(::GetCurrentProcessId())
                                       << 32) ^ ::GetTickCount64() ^ (counter++ * 2654435761u);
     char name[32];
     std::snprintf(name, sizeof name, "%012llx", stamp & 0xFFFFFFFFFFFFull);
-    const std::string path = std::string(base, length) + prefix + name;
+    const std::string path = base + prefix + name;
     if (::CreateDirectoryA(path.c_str(), nullptr)) return path;
     if (::GetLastError() != ERROR_ALREADY_EXISTS) {
       throw SystemError(LastError(), "create folder", path);
     }
   }
-  throw SystemError(ERROR_ALREADY_EXISTS, "create folder", std::string(base, length) + prefix);
+  throw SystemError(ERROR_ALREADY_EXISTS, "create folder", base + prefix);
 }
 
 void RemoveTree(const std::string& path) noexcept {

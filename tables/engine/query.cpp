@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "platform/faults.h"
+#include "platform/files.h"
 #include "tables/engine/engine_error.h"
 #include "tables/engine/session.h"
 #include "tables/engine/statement.h"
@@ -20,6 +22,19 @@ struct Query::Cursor {
 };
 
 namespace {
+
+// Marks the statement's step; a failure injected there is the engine's
+// failure to reach the table.
+void MarkStep(const Statement& statement) {
+  const std::string_view name = statement.kind == Statement::Kind::kDelete   ? step::kDelete
+                                : statement.kind == Statement::Kind::kInsertSelect ? step::kInsert
+                                                                             : step::kSelect;
+  try {
+    platform::Checkpoint(name, statement.target);
+  } catch (const platform::SystemError& e) {
+    throw EngineError(code::kFileNoAccess, {TableContext(statement.target), e.systemText()});
+  }
+}
 
 // Runs a statement that changes a table.
 AppendReport RunAction(const Statement& statement, const AppendOptions& options) {
@@ -56,6 +71,7 @@ void Query::execSql() {
   close();
   EnsureEngineStarted();
   const Statement statement = ParseStatement(sql_);
+  MarkStep(statement);
   if (statement.kind == Statement::Kind::kSelect) {
     // Runs the query: the table opens and its first record is read; the
     // result is freed at once.
@@ -69,6 +85,7 @@ void Query::open() {
   close();
   EnsureEngineStarted();
   const Statement statement = ParseStatement(sql_);
+  MarkStep(statement);
   if (statement.kind != Statement::Kind::kSelect) {
     // As the original did: the statement runs, then there is no result.
     runAction(statement);

@@ -14,12 +14,21 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "tables/engine/salvage_report.h"
 
 namespace goodsfix::engine {
 
 struct Statement;
+
+// The statements' own steps for the fault seam (platform/faults.h), marked
+// on the statement's target once it is parsed, before it touches a file.
+namespace step {
+inline constexpr std::string_view kDelete = "DELETE FROM";
+inline constexpr std::string_view kInsert = "INSERT INTO";
+inline constexpr std::string_view kSelect = "SELECT * FROM";
+}  // namespace step
 
 class Query {
  public:

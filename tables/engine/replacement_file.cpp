@@ -1,31 +1,32 @@
 #include "tables/engine/replacement_file.h"
 
+#include <optional>
 #include <utility>
 
+#include "tables/engine/held_files.h"
 #include "tables/format/file_names.h"
 
 namespace goodsfix::engine {
 
 namespace {
+
 constexpr std::size_t kBufferSize = 1 << 18;
+
+platform::File CreateBeside(const std::string& target) {
+  const std::string path = format::ReplacementPath(target);
+  platform::RemoveLeftover(path);
+  return platform::File::Open(path, platform::OpenMode::kCreateNew, platform::Sharing::kDenyWrite);
 }
 
-ReplacementFile::ReplacementFile(std::string target)
-    : target_(std::move(target)), path_(format::ReplacementPath(target_)) {
-  file_ = platform::File::Open(path_, platform::OpenMode::kCreate, platform::Sharing::kExclusive);
+}  // namespace
+
+ReplacementFile::ReplacementFile(const std::string& target)
+    : target_(platform::FinalPath(target)), file_(CreateBeside(target_)) {
   buffer_.reserve(kBufferSize);
 }
 
 ReplacementFile::~ReplacementFile() {
-  if (installed_) return;
-  if (file_.isOpen()) {
-    try {
-      file_.close();
-    } catch (...) {
-      // The file goes away below; its contents do not matter.
-    }
-  }
-  platform::DeleteFileQuietly(path_);
+  if (!installed_) file_.remove();
 }
 
 void ReplacementFile::append(format::Bytes bytes) {
@@ -64,12 +65,22 @@ void ReplacementFile::flush() {
 void ReplacementFile::finish() {
   flush();
   file_.sync();
-  file_.close();
 }
 
-void ReplacementFile::install() {
-  platform::RenameFile(path_, target_);
+void ReplacementFile::install(platform::File* held, bool forSession) {
+  std::optional<platform::File> session = ReleaseHeldFile(target_);
+  if (!platform::kHeldFilesCanBeReplaced) {
+    if (held) held->close();
+    if (session) session->close();
+  }
+  try {
+    file_.renameTo(target_);
+  } catch (...) {
+    if (session && session->isOpen()) HoldFile(std::move(*session));
+    throw;
+  }
   installed_ = true;
+  if (session || forSession) HoldFile(std::move(file_));
 }
 
 }  // namespace goodsfix::engine

@@ -2,7 +2,8 @@
 //
 // The session starts on the first statement, not at program start: starting
 // creates the temporary database, a private folder for the engine's
-// temporary files. It stays until ShutdownEngine() (declared in query.h),
+// temporary files, and removes the folders that sessions of programs that
+// died left behind. It stays until ShutdownEngine() (declared in query.h),
 // which removes the folder; the program calls it at exit, and a static guard
 // does so too if the program forgets. A failed start leaves nothing behind,
 // so the next statement tries again.

@@ -18,6 +18,7 @@ namespace fmt = goodsfix::format;
 
 constexpr std::size_t kCopyChunk = 1 << 20;
 
+
 bool HasBlobFields(const fmt::TableHeader& header) {
   return std::any_of(header.fields.begin(), header.fields.end(),
                      [](const fmt::Field& f) { return fmt::IsBlobType(f.type); });
@@ -37,7 +38,7 @@ std::vector<std::uint8_t> ReadStart(const std::string& path, std::size_t n) {
 
 }  // namespace
 
-TableBuilder::TableBuilder(const WriteTarget& target)
+TableBuilder::TableBuilder(WriteTarget& target)
     : target_(target), keySize_(KeyLayoutOf(target.header).size), db_(target.path) {
   const auto& fields = target_.header.fields;
   for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -180,6 +181,7 @@ void TableBuilder::emptyBlobFile() {
                                                           : fmt::FreshMbHeader();
   blobPath_ = existing;
   mb_ = std::make_unique<ReplacementFile>(blobPath_);
+  mbShrinks_ = true;
   mb_->append(head);
   mbStart_ = mb_->size();
   mbModification_ = fmt::MbModification(head);
@@ -238,24 +240,45 @@ void TableBuilder::finishFiles(std::vector<std::string>* notes) {
   buildIndex(notes);
 }
 
-// Renames the new files into place (.MB, .DB, .PX) and removes the
-// companions that would be out of date.
+// Renames the new files into place and removes the companions that would be
+// out of date.
 void TableBuilder::installFiles(std::vector<std::string>* notes) {
-  if (mb_) {
-    mb_->install();
-    if (target_.family.blobFile.empty()) notes->push_back("blob file " + blobPath_ + " created");
+  const bool session = target_.heldBySession;
+  if (mb_ && !mbShrinks_) mb_->install(nullptr, session);
+  db_.install(&target_.hold, session);
+  // The statement has happened: nothing below may fail it.
+  try {
+    if (mb_ && mbShrinks_) mb_->install(nullptr, session);
+    if (px_) px_->install(nullptr, session);
+  } catch (const platform::SystemError& error) {
+    notes->push_back("companion file not replaced: " + std::string(error.what()));
   }
-  db_.install();
-  if (px_) {
-    px_->install();
-  } else if (!target_.family.primaryIndex.empty() && keySize_ > 0) {
-    platform::DeleteFile(target_.family.primaryIndex);
+  if (mb_ && target_.family.blobFile.empty()) notes->push_back("blob file " + blobPath_ + " created");
+  removeOutOfDate(notes);
+}
+
+void TableBuilder::removeOutOfDate(std::vector<std::string>* notes) {
+  std::vector<std::string> stale = target_.family.secondaryIndexes;
+  if (!px_ && !target_.family.primaryIndex.empty() && keySize_ > 0) {
+    stale.insert(stale.begin(), target_.family.primaryIndex);
   }
-  for (const std::string& secondary : target_.family.secondaryIndexes) {
-    platform::DeleteFile(secondary);
-    notes->push_back("secondary index " + secondary + " removed (out of date)");
+  for (const std::string& index : stale) {
+    try {
+      platform::DeleteFile(index);
+      if (index != target_.family.primaryIndex) {
+        notes->push_back("secondary index " + index + " removed (out of date)");
+      }
+    } catch (const platform::SystemError& error) {
+      notes->push_back("index " + index + " is out of date and could not be removed: " +
+                       error.systemText());
+    }
   }
-  platform::SyncDirectory(fmt::FolderPart(target_.path));
+  try {
+    platform::SyncDirectory(fmt::FolderPart(db_.target()));
+  } catch (const platform::SystemError& error) {
+    notes->push_back(std::string("folder not flushed: ") + error.what());
+  }
+
 }
 
 }  // namespace goodsfix::engine

@@ -11,11 +11,15 @@
 // rebuilt (its header does not fit the table) is removed, and so is every
 // secondary index, which this engine cannot rebuild.
 //
-// commit() puts the files in place in the order .MB, .DB, .PX: the new .MB
-// only adds blocks to the old one, so the old .DB stays valid beside it; a
-// stop between the .DB and the .PX rename leaves an index the engine
-// reports as out of date, which is rebuilt by running the statement again.
-// Without commit() nothing of the target's family changes.
+// commit() puts the files in place so that the family is valid at every
+// moment: a new .MB that only adds blocks to the old one goes first (the
+// old .DB stays valid beside it); an emptied .MB goes after the .DB (the old
+// .DB's records point into the old .MB); the .PX goes last: a stop before it
+// leaves an index the engine reports as out of date, which is rebuilt by
+// running the statement again. Once the .DB is in place the statement has
+// happened: what is left to do (removing out-of-date indexes, flushing the
+// folder) cannot fail it any more; a failure there becomes a note. Without
+// commit() nothing of the target's family changes.
 //
 // Memory: one data block, the write buffers, one blob value, and one index
 // entry per data block for the .PX.
@@ -39,7 +43,7 @@ namespace goodsfix::engine {
 class TableBuilder {
  public:
   // Starts an empty table with target's header. Throws SystemError.
-  explicit TableBuilder(const WriteTarget& target);
+  explicit TableBuilder(WriteTarget& target);
   ~TableBuilder();
 
   // Appends a record of the target itself (its blobs are already in the
@@ -72,8 +76,9 @@ class TableBuilder {
   void buildIndex(std::vector<std::string>* notes);
   void finishFiles(std::vector<std::string>* notes);
   void installFiles(std::vector<std::string>* notes);
+  void removeOutOfDate(std::vector<std::string>* notes);
 
-  const WriteTarget& target_;
+  WriteTarget& target_;
   std::size_t keySize_ = 0;
   std::vector<std::size_t> blobFields_;     // indexes of M B F O G fields
   std::vector<std::size_t> autoIncFields_;  // indexes of + fields
@@ -87,6 +92,7 @@ class TableBuilder {
   std::string blobPath_;
   std::unique_ptr<ReplacementFile> mb_;
   std::unique_ptr<format::MbWriter> mbWriter_;
+  bool mbShrinks_ = false;  // the new .MB drops the old one's values
   std::uint64_t mbStart_ = 0;
   std::uint16_t mbModification_ = 1;
   std::unique_ptr<ReplacementFile> px_;

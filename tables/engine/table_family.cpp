@@ -1,5 +1,8 @@
 #include "tables/engine/table_family.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "platform/files.h"
 #include "tables/format/file_names.h"
 
@@ -33,5 +36,48 @@ TableFamily FindFamily(const std::string& path) {
 }
 
 std::string FindBlobFile(const std::string& path) { return Existing(path, fmt::kBlobExtension); }
+
+namespace {
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// True when rest, what follows the table's base name in a file's name,
+// makes a name of the table's family: the table's own extension or a
+// companion's in any letter case, and with replacements also the .DB, .MB
+// or .PX with the replacement suffix.
+bool FamilyRest(std::string rest, const std::string& tableExt, bool withReplacements) {
+  rest = Upper(rest);
+  const std::string suffix = Upper(fmt::kReplacementSuffix);
+  if (withReplacements && rest.size() > suffix.size() &&
+      rest.compare(rest.size() - suffix.size(), suffix.size(), suffix) == 0) {
+    rest.resize(rest.size() - suffix.size());
+    return rest == Upper(tableExt) || rest == fmt::kBlobExtension ||
+           rest == fmt::kPrimaryIndexExtension;
+  }
+  if (rest == Upper(tableExt)) return true;
+  const std::vector<std::string> companions = fmt::CompanionExtensions();
+  return std::find(companions.begin(), companions.end(), rest) != companions.end();
+}
+
+}  // namespace
+
+std::vector<std::string> FamilyFiles(const std::string& path, bool withReplacements) {
+  const std::string folder = fmt::FolderPart(path);
+  const std::string base = fmt::NamePart(fmt::BasePath(path));
+  const std::string tableExt = path.substr(fmt::BasePath(path).size());
+  std::vector<std::string> files;
+  if (base.empty()) return files;
+  // The system lists the names that begin with the base name, in the file
+  // system's own sense of letter case.
+  for (const std::string& name : platform::FolderEntries(folder, base)) {
+    if (FamilyRest(name.substr(base.size()), tableExt, withReplacements)) {
+      files.push_back(folder + name);
+    }
+  }
+  return files;
+}
 
 }  // namespace goodsfix::engine

@@ -25,4 +25,10 @@ std::string FindPrimaryIndex(const std::string& path);
 // The existing blob file (.MB) of the table at path, or "".
 std::string FindBlobFile(const std::string& path);
 
+// Every existing file of the table's family, found by its name: the table
+// itself, its .MB, .PX, .VAL and secondary indexes, with the extension in
+// any letter case and, with replacements, the replacement files a statement
+// builds beside the table and beside its .MB and .PX.
+std::vector<std::string> FamilyFiles(const std::string& path, bool withReplacements);
+
 }  // namespace goodsfix::engine

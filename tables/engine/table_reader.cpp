@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/faults.h"
 #include "tables/engine/engine_error.h"
 #include "tables/engine/header_read.h"
 #include "tables/engine/key_order.h"
@@ -34,6 +35,7 @@ std::size_t ReadAt(platform::File& file, std::uint64_t offset, std::uint8_t* buf
 platform::File OpenTable(const std::string& path) {
   if (!platform::FileExists(path)) throw EngineError(code::kNoSuchTable, {TableContext(path)});
   try {
+    platform::Checkpoint(kReadTableStep, path);
     return platform::File::Open(path, platform::OpenMode::kRead);
   } catch (const platform::SystemError& e) {
     throw EngineError(code::kFileNoAccess, {FileContext(path), e.systemText()});

@@ -41,6 +41,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/files.h"
@@ -53,6 +54,10 @@
 #include "tables/format/value_check.h"
 
 namespace goodsfix::engine {
+
+// A reader opening its table, for the fault seam (platform/faults.h): a
+// failure there is the engine's failure to open the table.
+inline constexpr std::string_view kReadTableStep = "read table";
 
 enum class RecordSource { kChain, kOrphan };
 

@@ -67,7 +67,7 @@ void NoteLanguageDifference(const fmt::TableHeader& target, const fmt::TableHead
 }  // namespace
 
 std::vector<std::string> EmptyTable(const std::string& path) {
-  const WriteTarget target = OpenWriteTarget(path);
+  WriteTarget target = OpenWriteTarget(path);
   return Guarded(path, [&] {
     TableBuilder builder(target);
     builder.emptyBlobFile();
@@ -77,7 +77,7 @@ std::vector<std::string> EmptyTable(const std::string& path) {
 
 AppendReport AppendAll(const std::string& targetPath, const std::string& sourcePath,
                        const AppendOptions& options) {
-  const WriteTarget target = OpenWriteTarget(targetPath);
+  WriteTarget target = OpenWriteTarget(targetPath);
   // The source is closed before the new files replace the target: Windows
   // refuses to replace a file that is still open, which the source is when
   // a table is inserted into itself.

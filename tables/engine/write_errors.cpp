@@ -13,29 +13,41 @@ bool Is(const platform::SystemError& error, std::errc condition) {
          std::make_error_condition(condition);
 }
 
+// The engine's code, the table, the file that failed when it is not the
+// table itself, and the system's reason.
+EngineError WithReason(std::uint16_t code, const platform::SystemError& error,
+                       const std::string& table) {
+  std::vector<std::string> lines = {TableContext(table)};
+  if (!error.path().empty() && error.path() != table) lines.push_back(FileContext(error.path()));
+  lines.push_back(error.systemText());
+  return EngineError(code, lines);
+}
+
 }  // namespace
 
 EngineError OpenForWriteError(const platform::SystemError& error, const std::string& table) {
-  std::uint16_t code = code::kFileNoAccess;
   if (Is(error, std::errc::no_such_file_or_directory)) {
-    code = code::kNoSuchTable;
-  } else if (Is(error, std::errc::permission_denied) ||
-             Is(error, std::errc::operation_not_permitted) ||
-             Is(error, std::errc::read_only_file_system)) {
-    code = code::kTableReadOnly;
-  } else if (Is(error, std::errc::resource_unavailable_try_again) ||
-             Is(error, std::errc::device_or_resource_busy)) {
-    code = code::kFileLocked;
+    return EngineError(code::kNoSuchTable, {TableContext(table)});
   }
-  return EngineError(code, {TableContext(table)});
+  if (Is(error, std::errc::permission_denied) || Is(error, std::errc::operation_not_permitted) ||
+      Is(error, std::errc::read_only_file_system)) {
+    return EngineError(code::kTableReadOnly, {TableContext(table)});
+  }
+  if (error.heldByAnother()) return EngineError(code::kFileLocked, {TableContext(table)});
+  return WithReason(code::kFileNoAccess, error, table);
 }
 
 EngineError WriteError(const platform::SystemError& error, const std::string& table) {
-  if (error.diskFull()) return EngineError(code::kNoDiskSpace, {TableContext(table)});
-  if (Is(error, std::errc::permission_denied) || Is(error, std::errc::read_only_file_system)) {
-    return EngineError(code::kReadOnlyDirectory, {TableContext(table)});
+  std::uint16_t code = code::kWriteError;
+  if (error.diskFull()) {
+    code = code::kNoDiskSpace;
+  } else if (error.heldByAnother()) {
+    code = code::kFileLocked;
+  } else if (Is(error, std::errc::permission_denied) ||
+             Is(error, std::errc::read_only_file_system)) {
+    code = code::kReadOnlyDirectory;
   }
-  return EngineError(code::kWriteError, {TableContext(table)});
+  return WithReason(code, error, table);
 }
 
 }  // namespace goodsfix::engine

@@ -3,6 +3,7 @@
 #include "platform/files.h"
 #include "tables/engine/engine_error.h"
 #include "tables/engine/header_read.h"
+#include "tables/engine/held_files.h"
 #include "tables/engine/write_errors.h"
 
 namespace goodsfix::engine {
@@ -25,10 +26,15 @@ WriteTarget OpenWriteTarget(const std::string& path) {
   WriteTarget target;
   target.path = path;
   try {
-    platform::File file =
-        platform::File::Open(path, platform::OpenMode::kReadWrite, platform::Sharing::kExclusive);
-    target.header = ReadHeader(file, path);
-    file.close();
+    target.heldBySession = SessionHolds(path);
+    if (target.heldBySession) {
+      platform::File file = platform::File::Open(path, platform::OpenMode::kRead);
+      target.header = ReadHeader(file, path);
+    } else {
+      target.hold = platform::File::Open(path, platform::OpenMode::kReadWrite,
+                                         platform::Sharing::kDenyWrite);
+      target.header = ReadHeader(target.hold, path);
+    }
   } catch (const platform::SystemError& error) {
     throw OpenForWriteError(error, path);
   }

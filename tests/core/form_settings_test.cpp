@@ -12,6 +12,7 @@
 #include "platform/profile.h"
 #include "tables/error.h"
 #include "tests/support/samples.h"
+#include "tests/support/step_faults.h"
 #include "tests/support/temp_dir.h"
 
 namespace goodsfix::app {
@@ -392,20 +393,11 @@ TEST_F(FormSettingsTest, UnwritableFileStopsAtTheFirstKeyWithTheBareName) {
 
 // The fault seam reaches our own profile layer only.
 #ifndef _WIN32
-class FailWritesFrom : public platform::FaultInjector {
- public:
-  explicit FailWritesFrom(int n) : n_(n) {}
-  int beforeWrite(const std::string&, std::size_t) override { return ++count_ >= n_ ? EACCES : 0; }
-
- private:
-  int n_;
-  int count_ = 0;
-};
-
 TEST_F(FormSettingsTest, WriteFailingMidwayStopsThereAndKeepsWhatWasWritten) {
   FormSettings storage = Storage();
   storage.restore(window_);
-  FailWritesFrom faults(3);
+  testing::StepFaults faults;
+  faults.fail(platform::step::kWrite, "", EACCES, 3);
   platform::ScopedFaultInjector scope(&faults);
   EXPECT_THROW(storage.save(window_), Error);
   EXPECT_EQ(ReadFileBytes(ini_), "[TForm1]\nFormVersion=0\nFlags=0\n");

@@ -5,6 +5,7 @@
 #include "platform/faults.h"
 #include "platform/files.h"
 #include "tests/support/samples.h"
+#include "tests/support/step_faults.h"
 #include "tests/support/temp_dir.h"
 
 #include "tests/support/system_errors.h"
@@ -76,12 +77,10 @@ TEST(PlatformFilesTest, SameFileByBytesByInodeAndNotForDifferentFiles) {
 }
 
 TEST(PlatformFilesTest, InjectedWriteFaultSurfacesAsSystemError) {
-  struct FailSecondWrite : FaultInjector {
-    int writes = 0;
-    int beforeWrite(const std::string&, std::size_t) override { return ++writes == 2 ? kDiskFull : 0; }
-  } injector;
-  ScopedFaultInjector scope(&injector);
   TempDir dir;
+  goodsfix::testing::StepFaults injector;
+  injector.failOnce(step::kWrite, dir.file("w"), kDiskFull, 2);
+  ScopedFaultInjector scope(&injector);
   File file = File::Open(dir.file("w"), OpenMode::kCreate);
   file.write("a", 1);
   try {

@@ -13,6 +13,7 @@
 #include "platform/profile.h"
 #include "platform/profile_text.h"
 #include "tests/support/samples.h"
+#include "tests/support/step_faults.h"
 #include "tests/support/temp_dir.h"
 
 namespace goodsfix::platform {
@@ -278,27 +279,19 @@ TEST(ProfileFileTest, WriteThroughALinkReplacesTheLinkedFile) {
   EXPECT_EQ(ReadFileBytes(dir.file("real.ini")), "[S]\nK=2\n");
 }
 
-class FailEveryWrite : public FaultInjector {
- public:
-  int beforeWrite(const std::string&, std::size_t) override { return ENOSPC; }
-};
-
-class FailEveryOpen : public FaultInjector {
- public:
-  int beforeOpen(const std::string&) override { return EACCES; }
-};
-
 TEST(ProfileFileTest, FailedWriteReportsFalseAndLeavesTheOldFile) {
   TempDir dir;
   const std::string path = dir.file("G.INI");
   WriteFileBytes(path, "[S]\nK=1\n");
   {
-    FailEveryWrite faults;
+    goodsfix::testing::StepFaults faults;
+    faults.fail(step::kWrite, "", ENOSPC);
     ScopedFaultInjector scope(&faults);
     EXPECT_FALSE(WriteProfileString(path, "S", "K", "2"));
   }
   {
-    FailEveryOpen faults;
+    goodsfix::testing::StepFaults faults;
+    faults.fail(step::kOpen, path, EACCES);
     ScopedFaultInjector scope(&faults);
     EXPECT_FALSE(WriteProfileString(path, "S", "K", "2"));
   }
@@ -314,8 +307,8 @@ TEST(ProfileFileTest, FailedWriteReportsFalseAndLeavesTheOldFile) {
 // write), but the file itself may be written.
 class FolderRefusesNewFiles : public FaultInjector {
  public:
-  int beforeOpen(const std::string& path) override {
-    return path.find(".tmp") != std::string::npos ? EACCES : 0;
+  int at(std::string_view step, const std::string& path) override {
+    return step == step::kCreate && path.find(".tmp") != std::string::npos ? EACCES : 0;
   }
 };
 

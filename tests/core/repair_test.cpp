@@ -7,6 +7,9 @@
 
 #include "platform/faults.h"
 #include "platform/files.h"
+#include "tables/engine/engine_error.h"
+#include "tables/engine/query.h"
+#include "tables/engine/table_reader.h"
 #include "tables/error.h"
 #include "tables/format/header.h"
 #include "tables/graft_check.h"
@@ -15,6 +18,7 @@
 #include "tables/working_copy.h"
 #include "tests/support/file_snapshot.h"
 #include "tests/support/samples.h"
+#include "tests/support/step_faults.h"
 #include "tests/support/table_fixture.h"
 #include "tests/support/system_errors.h"
 #include "tests/support/temp_dir.h"
@@ -26,6 +30,7 @@ using testing::FileSnapshot;
 using testing::FolderListing;
 using testing::PatternTable;
 using testing::ReadFileBytes;
+using testing::StepFaults;
 using testing::TempDir;
 using testing::WriteFileBytes;
 
@@ -41,26 +46,6 @@ class InFolder {
 
  private:
   std::filesystem::path old_;
-};
-
-// Fails opens (and deletions) of one file, from its Nth on, and writes to it.
-class FileFaults : public platform::FaultInjector {
- public:
-  FileFaults(std::string path, int error) : path_(std::move(path)), error_(error) {}
-  FileFaults& failOpensFrom(int n) { open_from_ = n; return *this; }
-  FileFaults& failWrites() { writes_ = true; return *this; }
-  int beforeOpen(const std::string& path) override {
-    return path == path_ && open_from_ > 0 && ++opens_ >= open_from_ ? error_ : 0;
-  }
-  int beforeWrite(const std::string& path, std::size_t) override {
-    return path == path_ && writes_ ? error_ : 0;
-  }
-
- private:
-  std::string path_;
-  int error_;
-  int open_from_ = 0, opens_ = 0;
-  bool writes_ = false;
 };
 
 class RepairTest : public ::testing::Test {
@@ -93,11 +78,24 @@ class RepairTest : public ::testing::Test {
   }
   void ExpectNoWorkingFile() { EXPECT_FALSE(platform::PathExists(working_)); }
 
+  // The run fails at step on path.
+  std::string RepairErrorFailingAt(std::string_view step, const std::string& path,
+                                   int error = testing::kAccessDenied) {
+    StepFaults faults;
+    faults.fail(step, path, error);
+    platform::ScopedFaultInjector scope(&faults);
+    std::string message = RepairError();
+    EXPECT_TRUE(faults.fired()) << step << " " << path << " never reached";
+    return message;
+  }
+
   TempDir dir_;
   std::string damaged_ = dir_.file("Goods.db");
   std::string intact_ = dir_.file("Intact.db");
   std::string result_ = dir_.file("GoodsRes.db");
   std::string working_ = dir_.file("Tmp_GoodsRes.db");
+  // Where the result is built until it is complete.
+  std::string staging_ = dir_.file("Tmp_New_GoodsRes.db");
   std::string table_;
   FileSnapshot damaged_before_, intact_before_;
 };
@@ -215,35 +213,29 @@ TEST_F(RepairTest, FailuresBeforeTheResultStepLeaveAnOldResult) {
     EXPECT_EQ(RepairError(damaged_, dir_.file("short.db"), result_), "Stream read error");
     ExpectNoWorkingFile();
   }
-  {
-    FileFaults full_disk(working_, ENOSPC);
-    platform::ScopedFaultInjector scope(&full_disk.failWrites());
-    EXPECT_EQ(RepairError(), "Stream write error");
-    ExpectNoWorkingFile();
-  }
+  EXPECT_EQ(RepairErrorFailingAt(platform::step::kWrite, working_, testing::kDiskFull),
+            "Stream write error");
+  ExpectNoWorkingFile();
   {
     WriteFileBytes(dir_.file("other.db"), PatternTable(200, {{0x01, 30, "Name"}, {0x04, 4, "Count"}}).bytes());
     EXPECT_EQ(RepairError(damaged_, dir_.file("other.db"), result_), kStructureMismatch);
     ExpectNoWorkingFile();
   }
-  {
-    FileFaults refuse(result_, testing::kAccessDenied);
-    platform::ScopedFaultInjector scope(&refuse.failOpensFrom(1));
-    EXPECT_EQ(RepairError(), "ОШИБКА удаления старого файла \"" + result_ + "\": " +
-                                 platform::SystemErrorText(testing::kAccessDenied));
-    ExpectNoWorkingFile();
-  }
+  EXPECT_EQ(RepairErrorFailingAt(platform::step::kDelete, result_),
+            "ОШИБКА удаления старого файла \"" + result_ + "\": " +
+                platform::SystemErrorText(testing::kAccessDenied));
+  ExpectNoWorkingFile();
   EXPECT_EQ(ReadFileBytes(result_), "old result");
   ExpectSourcesUntouched();
 }
 
 TEST_F(RepairTest, FailedCopyLeavesTheResultPathEmpty) {
   WriteFileBytes(result_, "old result");
-  FileFaults full_disk(result_, ENOSPC);
-  platform::ScopedFaultInjector scope(&full_disk.failWrites());
-  EXPECT_EQ(RepairError(), "ОШИБКА копирования файла \"" + result_ + "\": " +
-                               platform::SystemErrorText(ENOSPC));
+  EXPECT_EQ(RepairErrorFailingAt(platform::step::kWrite, staging_, testing::kDiskFull),
+            "ОШИБКА копирования файла \"" + result_ + "\": " +
+                platform::SystemErrorText(testing::kDiskFull));
   EXPECT_FALSE(platform::PathExists(result_));
+  EXPECT_FALSE(platform::PathExists(staging_));
   ExpectNoWorkingFile();
   ExpectSourcesUntouched();
 }
@@ -264,65 +256,39 @@ TEST_F(RepairTest, CopyFailureNamesTheResultItCouldNotWrite) {
   ExpectSourcesUntouched();
 }
 
-// The engine cannot open the fresh result: the error comes behind the
-// statement's prefix, and the result stays a plain copy of the intact table.
-TEST_F(RepairTest, EngineFailureComesBehindItsPrefix) {
-  FileFaults refuse(result_, testing::kAccessDenied);
-  platform::ScopedFaultInjector scope(&refuse.failOpensFrom(2));  // the copy's open passes
-  const std::string message = RepairError();
-  const std::string prefix = "ОШИБКА SQL: DELETE FROM: ";
-  ASSERT_EQ(message.substr(0, prefix.size()), prefix) << message;
-  EXPECT_GT(message.size(), prefix.size());
-  EXPECT_EQ(ReadFileBytes(result_), ReadFileBytes(intact_));
-  ExpectNoWorkingFile();
+// Each statement's failure comes behind its own prefix; the result path
+// then holds no table (not a plain or half-filled copy that would look
+// finished), and neither the staged result nor the working copy is left.
+TEST_F(RepairTest, EngineFailuresComeBehindTheirPrefixAndLeaveNoResult) {
+  const struct {
+    std::string_view step;
+    const char* prefix;
+  } cases[] = {
+      {engine::step::kDelete, "ОШИБКА SQL: DELETE FROM: "},
+      {engine::step::kInsert, "ОШИБКА SQL: INSERT INTO: "},
+      {engine::step::kSelect, "ОШИБКА SQL: SELECT * FROM: "},
+  };
+  for (const auto& c : cases) {
+    WriteFileBytes(result_, "old result");
+    const std::string message = RepairErrorFailingAt(c.step, staging_);
+    ASSERT_EQ(message.rfind(c.prefix, 0), 0u) << message;
+    EXPECT_GT(message.size(), std::string(c.prefix).size());
+    EXPECT_FALSE(platform::PathExists(result_)) << c.step;
+    EXPECT_FALSE(platform::PathExists(staging_)) << c.step;
+    ExpectNoWorkingFile();
+  }
   ExpectSourcesUntouched();
 }
 
 // The engine cannot read the working copy: the error comes behind the
 // INSERT prefix, and the working file is still removed.
-TEST_F(RepairTest, InsertFailureComesBehindItsPrefix) {
-  FileFaults refuse(working_, testing::kAccessDenied);
-  // The working copy's creation and its check pass; the engine's opens fail.
-  platform::ScopedFaultInjector scope(&refuse.failOpensFrom(3));
+TEST_F(RepairTest, UnreadableWorkingCopyComesBehindTheInsertPrefix) {
+  StepFaults faults;
+  faults.fail(engine::kReadTableStep, working_, testing::kAccessDenied);
+  platform::ScopedFaultInjector scope(&faults);
   const std::string message = RepairError();
-  const std::string prefix = "ОШИБКА SQL: INSERT INTO: ";
-  ASSERT_EQ(message.substr(0, prefix.size()), prefix) << message;
-  EXPECT_GT(message.size(), prefix.size());
-  ExpectNoWorkingFile();
-  ExpectSourcesUntouched();
-}
-
-// Counts the opens of one file.
-class OpenCounter : public platform::FaultInjector {
- public:
-  explicit OpenCounter(std::string path) : path_(std::move(path)) {}
-  int beforeOpen(const std::string& path) override {
-    if (path == path_) ++opens_;
-    return 0;
-  }
-  int opens() const { return opens_; }
-
- private:
-  std::string path_;
-  int opens_ = 0;
-};
-
-// The result does not open: the error comes behind the SELECT prefix. A
-// successful run shows how often the result is opened; the last open is the
-// flush after the check, so failing from the one before it fails the check.
-TEST_F(RepairTest, ResultThatDoesNotOpenComesBehindItsPrefix) {
-  OpenCounter counter(result_);
-  {
-    platform::ScopedFaultInjector scope(&counter);
-    ASSERT_EQ(RepairError(), "");
-  }
-  std::filesystem::remove(result_);  // so the second run opens it as often
-  FileFaults refuse(result_, testing::kAccessDenied);
-  platform::ScopedFaultInjector scope(&refuse.failOpensFrom(counter.opens() - 1));
-  const std::string message = RepairError();
-  const std::string prefix = "ОШИБКА SQL: SELECT * FROM: ";
-  ASSERT_EQ(message.substr(0, prefix.size()), prefix) << message;
-  EXPECT_GT(message.size(), prefix.size());
+  ASSERT_EQ(message.rfind("ОШИБКА SQL: INSERT INTO: ", 0), 0u) << message;
+  EXPECT_NE(message.find(platform::SystemErrorText(testing::kAccessDenied)), std::string::npos);
   ExpectNoWorkingFile();
   ExpectSourcesUntouched();
 }
@@ -374,10 +340,19 @@ class BlobRepairTest : public RepairTest {
 
 TEST_F(BlobRepairTest, ResultGetsTheIntactBlobFileAndTheWorkingOneGoes) {
   WriteFileBytes(dir_.file("GoodsRes.mb"), "old blobs");
-  FileFaults refuse(result_, testing::kAccessDenied);
-  platform::ScopedFaultInjector scope(&refuse.failOpensFrom(2));
+  // As the engine starts: the staged result has the intact blob file, the
+  // working copy the damaged one, each under its own name.
+  StepFaults faults;
+  faults.call(engine::step::kDelete, staging_, [&] {
+    EXPECT_EQ(ReadFileBytes(dir_.file("Tmp_New_GoodsRes.mb")), std::string(4096, 'i'));
+    EXPECT_EQ(ReadFileBytes(dir_.file("Tmp_GoodsRes.mb")), std::string(4096, 'd'));
+    EXPECT_FALSE(platform::PathExists(dir_.file("GoodsRes.mb")));  // the old one is gone
+  });
+  faults.fail(engine::step::kDelete, staging_, testing::kAccessDenied);
+  platform::ScopedFaultInjector scope(&faults);
   EXPECT_EQ(RepairError().rfind("ОШИБКА SQL: DELETE FROM: ", 0), 0u);
-  EXPECT_EQ(ReadFileBytes(dir_.file("GoodsRes.mb")), std::string(4096, 'i'));
+  EXPECT_FALSE(platform::PathExists(dir_.file("GoodsRes.mb")));
+  EXPECT_FALSE(platform::PathExists(dir_.file("Tmp_New_GoodsRes.mb")));
   ExpectNoWorkingFile();
   ExpectBlobSourcesUntouched();
   ExpectSourcesUntouched();

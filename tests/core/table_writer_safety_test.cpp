@@ -16,6 +16,7 @@
 #include "tables/format/file_names.h"
 #include "tables/engine/table_writer.h"
 #include "tests/core/writer_fixtures.h"
+#include "tests/support/step_faults.h"
 #include "tests/support/system_errors.h"
 
 namespace goodsfix::testing {
@@ -32,19 +33,6 @@ std::map<std::string, std::string> Snapshot(const TempDir& dir) {
   }
   return files;
 }
-
-// Fails the nth write of any file with the given system error.
-class FailNthWrite : public platform::FaultInjector {
- public:
-  FailNthWrite(int n, int error) : n_(n), error_(error) {}
-  int beforeWrite(const std::string&, std::size_t) override { return ++count_ == n_ ? error_ : 0; }
-  bool fired() const { return count_ >= n_; }
-
- private:
-  int n_;
-  int error_;
-  int count_ = 0;
-};
 
 // The target is a keyed table with a .PX and memos in a .MB; the source
 // (another folder) its twin.
@@ -65,13 +53,15 @@ int FailEveryWriteInTurn(const TempDir& dir, const std::string& target, int erro
                          std::uint16_t expectedCode, Statement statement) {
   for (int n = 1;; ++n) {
     const auto before = Snapshot(dir);
-    FailNthWrite injector(n, error);
+    StepFaults injector;
+    injector.failOnce(platform::step::kWrite, "", error, n);
     try {
       platform::ScopedFaultInjector scope(&injector);
       statement();
     } catch (const engine::EngineError& e) {
       EXPECT_EQ(e.code(), expectedCode) << "write " << n;
-      EXPECT_EQ(e.lines().back(), "Table: " + target);
+      EXPECT_EQ(e.lines()[1], "Table: " + target);
+      EXPECT_EQ(e.lines().back(), platform::SystemErrorText(error)) << "the system's reason";
       EXPECT_EQ(Snapshot(dir), before) << "write " << n << " left the family changed";
       continue;
     }
@@ -95,29 +85,18 @@ TEST_F(WriteSafetyTest, FullDiskSaysSoAndLeavesTheTableAsItWas) {
   engine::EmptyTable(target_);
   FailEveryWriteInTurn(dir_, target_, kDiskFull, engine::code::kNoDiskSpace,
                        [&] { engine::AppendAll(target_, source_); });
-  FailNthWrite injector(2, kDiskFull);
+  StepFaults injector;
+  injector.failOnce(platform::step::kWrite, target_ + ".gfnew", kDiskFull, 2);
   platform::ScopedFaultInjector scope(&injector);
   try {
     engine::AppendAll(target_, source_);
     ADD_FAILURE() << "no error";
   } catch (const engine::EngineError& e) {
-    EXPECT_EQ(std::string(e.what()), "Insufficient disk space.\r\nTable: " + target_);
+    EXPECT_EQ(std::string(e.what()), "Insufficient disk space.\r\nTable: " + target_ +
+                                         "\r\nFile: " + target_ + ".gfnew\r\n" +
+                                         platform::SystemErrorText(kDiskFull));
   }
 }
-
-// Ends the process, as a crash or a power cut would, at the nth write.
-class DieAtNthWrite : public platform::FaultInjector {
- public:
-  explicit DieAtNthWrite(int n) : n_(n) {}
-  int beforeWrite(const std::string&, std::size_t) override {
-    if (++count_ == n_) std::_Exit(7);
-    return 0;
-  }
-
- private:
-  int n_;
-  int count_ = 0;
-};
 
 TEST_F(WriteSafetyTest, ProcessDyingMidwayLeavesAValidTable) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -126,7 +105,8 @@ TEST_F(WriteSafetyTest, ProcessDyingMidwayLeavesAValidTable) {
   for (int n : {1, 2, 4}) {
     EXPECT_EXIT(
         {
-          DieAtNthWrite die(n);
+          StepFaults die;
+          die.exitAt(platform::step::kWrite, "", 7, n);
           platform::ScopedFaultInjector scope(&die);
           engine::AppendAll(target_, source_);
         },
@@ -258,21 +238,13 @@ std::string MakeTarget(const TempDir& dir, const std::string& kind) {
   return path;
 }
 
-class DenyOpen : public platform::FaultInjector {
- public:
-  explicit DenyOpen(std::string path) : path_(std::move(path)) {}
-  int beforeOpen(const std::string& path) override { return path == path_ ? kAccessDenied : 0; }
-
- private:
-  std::string path_;
-};
-
 TEST_P(BadTargetTest, BothStatementsRefuseAndChangeNothing) {
   const BadTarget& c = GetParam();
   TempDir dir, sourceDir;
   const std::string source = OrdersShape().write(sourceDir.file("ORDERS.DB"));
   const std::string target = MakeTarget(dir, c.name);
-  DenyOpen deny(std::string(c.name) == "read-only" ? target : "");
+  StepFaults deny;
+  if (std::string(c.name) == "read-only") deny.fail(platform::step::kOpen, target, kAccessDenied);
   platform::ScopedFaultInjector scope(&deny);
   const auto before = Snapshot(dir);
   const std::function<void()> statements[] = {

@@ -10,6 +10,7 @@
 #include "tables/format/file_names.h"
 #include "tables/working_copy.h"
 #include "tests/support/samples.h"
+#include "tests/support/step_faults.h"
 #include "tests/support/temp_dir.h"
 
 namespace goodsfix {
@@ -66,13 +67,15 @@ TEST(WorkingCopyTest, GraftsTheIntactHeaderOntoTheDamagedBody) {
     const std::string damaged = Pattern(c.damaged, 1), intact = Pattern(c.intact, 2);
     WriteFileBytes(dir.file("d.db"), damaged);
     WriteFileBytes(dir.file("i.db"), intact);
-    WriteFileBytes(dir.file("w.db"), std::string(5000, 'x'));  // an old working file
-    FileRemover remover;
-    AssembleWorkingCopy(dir.file("d.db"), dir.file("i.db"), dir.file("w.db"), remover);
+    WriteFileBytes(dir.file("w.db"), std::string(5000, 'x'));  // left by an interrupted run
+    platform::File working =
+        AssembleWorkingCopy(dir.file("d.db"), dir.file("i.db"), dir.file("w.db"));
     const std::string expected =
         intact.substr(0, 300) + (damaged.size() > 300 ? damaged.substr(300) : std::string());
-    EXPECT_EQ(ReadFileBytes(dir.file("w.db")), expected) << c.damaged << " / " << c.intact;
-    remover.removeAll();
+    std::string bytes(expected.size() + 1, '\0');
+    bytes.resize(working.readAt(0, bytes.data(), bytes.size()));  // held: read through our own hold
+    EXPECT_TRUE(bytes == expected) << c.damaged << " / " << c.intact;
+    EXPECT_TRUE(working.remove());
     EXPECT_FALSE(platform::FileExists(dir.file("w.db")));
   }
 }
@@ -81,52 +84,34 @@ TEST(WorkingCopyTest, ShortIntactFileIsAStreamReadError) {
   TempDir dir;
   WriteFileBytes(dir.file("d.db"), Pattern(1000, 1));
   WriteFileBytes(dir.file("i.db"), Pattern(299, 2));
-  {
-    FileRemover remover;
-    try {
-      AssembleWorkingCopy(dir.file("d.db"), dir.file("i.db"), dir.file("w.db"), remover);
-      FAIL() << "no error";
-    } catch (const Error& e) {
-      EXPECT_STREQ(e.what(), "Stream read error");
-    }
+  try {
+    AssembleWorkingCopy(dir.file("d.db"), dir.file("i.db"), dir.file("w.db"));
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "Stream read error");
   }
   EXPECT_FALSE(platform::FileExists(dir.file("w.db")));
 }
-
-// Fails the Nth write to one file with a given system error.
-class FailNthWrite : public platform::FaultInjector {
- public:
-  FailNthWrite(std::string path, int n, int error) : path_(std::move(path)), n_(n), error_(error) {}
-  int beforeWrite(const std::string& path, std::size_t) override {
-    return path == path_ && ++count_ == n_ ? error_ : 0;
-  }
-
- private:
-  std::string path_;
-  int n_, error_, count_ = 0;
-};
 
 TEST(WorkingCopyTest, FailedWriteIsAStreamWriteErrorAtEveryPoint) {
   for (int n : {1, 2, 4}) {
     TempDir dir;
     WriteFileBytes(dir.file("d.db"), Pattern(kStreamBufferSize * 3, 1));
     WriteFileBytes(dir.file("i.db"), Pattern(2048, 2));
-    FailNthWrite full_disk(dir.file("w.db"), n, ENOSPC);
+    testing::StepFaults full_disk;
+    full_disk.failOnce(platform::step::kWrite, dir.file("w.db"), ENOSPC, n);
     platform::ScopedFaultInjector scope(&full_disk);
-    {
-      FileRemover remover;
-      EXPECT_THROW(
-          {
-            try {
-              AssembleWorkingCopy(dir.file("d.db"), dir.file("i.db"), dir.file("w.db"), remover);
-            } catch (const Error& e) {
-              EXPECT_STREQ(e.what(), "Stream write error");
-              throw;
-            }
-          },
-          Error)
-          << "write " << n;
-    }
+    EXPECT_THROW(
+        {
+          try {
+            AssembleWorkingCopy(dir.file("d.db"), dir.file("i.db"), dir.file("w.db"));
+          } catch (const Error& e) {
+            EXPECT_STREQ(e.what(), "Stream write error");
+            throw;
+          }
+        },
+        Error)
+        << "write " << n;
     EXPECT_FALSE(platform::FileExists(dir.file("w.db"))) << "write " << n;
   }
 }

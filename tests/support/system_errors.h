@@ -19,6 +19,7 @@ inline constexpr int kAccessDenied = ERROR_ACCESS_DENIED;
 inline constexpr int kDiskFull = ERROR_DISK_FULL;
 inline constexpr int kIoError = ERROR_WRITE_FAULT;
 inline constexpr int kHeldByAnother = ERROR_SHARING_VIOLATION;  // an exclusive open refused
+inline constexpr int kFileExists = ERROR_FILE_EXISTS;
 #else
 inline constexpr int kNoSuchFile = ENOENT;
 inline constexpr int kNoSuchFolder = ENOENT;
@@ -26,6 +27,7 @@ inline constexpr int kAccessDenied = EACCES;
 inline constexpr int kDiskFull = ENOSPC;
 inline constexpr int kIoError = EIO;
 inline constexpr int kHeldByAnother = EWOULDBLOCK;
+inline constexpr int kFileExists = EEXIST;
 #endif
 
 }  // namespace goodsfix::testing

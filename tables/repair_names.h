@@ -1,0 +1,34 @@
+// The files of a repair: the three it is given, and those it writes.
+#pragma once
+
+#include <string>
+
+namespace goodsfix {
+
+struct RepairFiles {
+  std::string damaged, intact, result;  // as given
+  // The file the result path names in the end: where the result path is a
+  // symbolic link, the file it leads to (the link stays).
+  std::string resultFile;
+  std::string working;  // "Tmp_" + the result's name, beside the result
+  // The result while it is built: "Tmp_New_" + the result file's name,
+  // beside the result file; it takes the result's name only when complete.
+  std::string staging;
+};
+
+RepairFiles NameRepairFiles(const std::string& damaged, const std::string& intact,
+                            const std::string& result);
+
+// Step 2 of the repair: throws goodsfix::Error "Задано неуникальное имя
+// восстановленного файла!" when any file the repair or the engine may write
+// or delete (the result, the working copy and the staged result, each with
+// every file of its family and the engine's replacement files) is a file of
+// the damaged or the intact table's family (the table, its .MB, .PX, .VAL
+// and secondary indexes). Two names are one file when they are the same
+// string, when the file system resolves them to one file (relative and
+// absolute forms, letter case, hard and symbolic links), or, for files that
+// do not exist yet, when they name the same folder and name. An empty name
+// is a name like any other. Nothing is opened or created.
+void CheckNames(const RepairFiles& files);
+
+}  // namespace goodsfix
