@@ -162,6 +162,8 @@ bool IsRegularFile(const std::string& path);
 // True when anything (file or directory) exists at path.
 bool PathExists(const std::string& path);
 bool IsDirectory(const std::string& path);
+// Deletes a file or a link; never a folder, a device or a pipe, nor a file
+// that someone else holds (refused as heldByAnother()).
 void DeleteFile(const std::string& path);
 // Deletes path if it exists; returns false when it did not. Never throws.
 bool DeleteFileQuietly(const std::string& path) noexcept;

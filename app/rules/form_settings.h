@@ -124,7 +124,6 @@ class FormSettings {
   void saveAtDestruction(const StoredWindow& window);
 
   bool placementRestored() const { return placementRestored_; }
-  const std::string& fileName() const { return fileName_; }
 
  private:
   std::string read(const std::string& key, const std::string& defaultValue) const;

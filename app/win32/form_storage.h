@@ -33,7 +33,6 @@ class TFormStorage {
   bool placementRestored() const { return settings_.placementRestored(); }
   // The state the restore asked for, which showing the window applies.
   WindowState restoredState() const;
-  const std::string& iniFileName() const { return settings_.fileName(); }
 
  private:
   class Win32StoredWindow;

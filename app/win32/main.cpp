@@ -29,13 +29,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   Application application(instance);
   {
     TForm1 form(application, IniFileName(ProgramPathAnsi()));
-    Form1 = &form;
     application.setMainWindow(form.handle());
     form.quitOnDestroy(true);
     form.Show();
     application.run();
     application.setMainWindow(nullptr);
-    Form1 = nullptr;
   }  // the window and its components go first, then the engine
   goodsfix::engine::ShutdownEngine();
   return 0;

@@ -13,7 +13,6 @@
 namespace goodsfix::app {
 
 int BlinkCount = 0;
-TForm1* Form1 = nullptr;
 
 namespace {
 

@@ -1,4 +1,4 @@
-// Unit1 of the Win32 window: TForm1, created once as Form1. Every control
+// Unit1 of the Win32 window: TForm1, created once by the program. Every control
 // is a window of its own at the layout's pixel position (app/rules/layout.h),
 // scaled with the screen's pixels per inch; the click handlers read the
 // path fields and call the table operations; Timer1 drives the warning
@@ -83,8 +83,5 @@ class TForm1 {
   bool timerRunning_ = false;
   bool quitOnDestroy_ = false;
 };
-
-// The main window of the running program; null before and after.
-extern TForm1* Form1;
 
 }  // namespace goodsfix::app

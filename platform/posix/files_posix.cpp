@@ -69,6 +69,30 @@ int LockFile(int fd, bool writable) {
   return 0;
 }
 
+// An open descriptor, closed when it goes.
+struct Descriptor {
+  int fd = -1;
+  Descriptor() = default;
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// Opens the file at path itself (never what a link leads to) and locks it
+// against every other holder: for writing where that is allowed, so that
+// others' read locks count too. Returns 0, or the error (ELOOP for a link,
+// EWOULDBLOCK when someone else holds the file).
+int OpenUnheld(const std::string& path, Descriptor& file) {
+  const int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  file.fd = ::open(path.c_str(), O_RDWR | flags);
+  const bool writable = file.fd >= 0;
+  if (!writable) file.fd = ::open(path.c_str(), O_RDONLY | flags);
+  if (file.fd < 0) return errno;
+  return LockFile(file.fd, writable);
+}
+
 // True when path (not followed if it is a link) names the open file fd.
 bool NamesFile(const std::string& path, int fd) {
   struct stat named{}, open{};
@@ -283,14 +307,10 @@ bool RemoveLeftover(const std::string& path) {
     throw SystemError(errno, "create", path);
   }
   if (!S_ISREG(named.st_mode) || named.st_nlink != 1) throw SystemError(EEXIST, "create", path);
-  struct Descriptor {
-    int fd;
-    ~Descriptor() {
-      if (fd >= 0) ::close(fd);
-    }
-  } leftover{::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
-  if (leftover.fd < 0) throw SystemError(errno == ELOOP ? EEXIST : errno, "create", path);
-  if (int error = LockFile(leftover.fd, false)) throw SystemError(error, "create", path);
+  Descriptor leftover;
+  if (int error = OpenUnheld(path, leftover)) {
+    throw SystemError(error == ELOOP ? EEXIST : error, "create", path);
+  }
   struct stat open{};
   // Still the file looked at above, still with one name, and nobody holds
   // it: a file of a run that ended before it could remove it.
@@ -334,12 +354,18 @@ bool IsDirectory(const std::string& path) {
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Deletes a file or a link, never a folder, device or pipe.
+// Deletes a file or a link, never a folder, device or pipe, nor a file that
+// someone else holds locked (as Windows refuses to delete a file held open):
+// the file is locked by us while its name goes.
 void DeleteFile(const std::string& path) {
   Checkpoint(step::kDelete, path);
   struct stat st{};
   if (::lstat(path.c_str(), &st) != 0) throw SystemError(errno, "delete", path);
-  if (!S_ISLNK(st.st_mode) && KindError(st)) throw SystemError(KindError(st), "delete", path);
+  Descriptor file;
+  if (!S_ISLNK(st.st_mode)) {
+    if (KindError(st)) throw SystemError(KindError(st), "delete", path);
+    if (int error = OpenUnheld(path, file)) throw SystemError(error, "delete", path);
+  }
   if (::unlink(path.c_str()) != 0) throw SystemError(errno, "delete", path);
 }
 

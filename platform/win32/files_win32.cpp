@@ -10,16 +10,7 @@
 // and deleted through its own handle: as nobody else may delete or rename a
 // file we hold without sharing the right to, its name stays ours for as long
 // as we hold it.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-// <windows.h> maps these names onto DeleteFileA/W and CopyFileA/W.
-#undef DeleteFile
-#undef CopyFile
+#include "platform/win32/windows_api.h"
 
 #include <atomic>
 #include <cstdio>

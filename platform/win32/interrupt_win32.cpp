@@ -1,10 +1,7 @@
 // Windows interrupts: the console runs the handler on a thread of its own;
 // it only records the event, and the file layer sees it at the next read or
 // write.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 
 #include <atomic>
 

@@ -1,15 +1,7 @@
 // Win32 profile files: the system's own private-profile functions. A file
 // named without a folder is handed over as it is, so the system keeps it in
 // the Windows directory and creates it on the first write.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-// <windows.h> maps this name onto WriteProfileStringA/W (for WIN.INI).
-#undef WriteProfileString
+#include "platform/win32/windows_api.h"
 
 #include <vector>
 

@@ -93,35 +93,36 @@ class KeyedAppend {
 
   // One pass: own chain, source chain and the sorted orphans by key.
   void merge() {
-    hasE_ = mine_.nextChain(&e_);
-    hasC_ = nextChain();
-    if (!key_.bytewiseOrder && hasE_ && hasC_) {
+    hasOwnRecord_ = mine_.nextChain(&ownRecord_);
+    hasChainRecord_ = nextChain();
+    if (!key_.bytewiseOrder && hasOwnRecord_ && hasChainRecord_) {
       throw EngineError(code::kNotSupported, {TableContext(target_.path)});
     }
     nextOrphan_ = 0;
     lastKey_.clear();
-    if (!hasE_ && orphans_.empty()) {
+    if (!hasOwnRecord_ && orphans_.empty()) {
       streamChain();
       return;
     }
     for (;;) {
       if (skipStaleOrphan()) continue;
-      const HeldRecord* s = nullptr;
+      const HeldRecord* next = nullptr;  // the source's next record by key
       const bool fromOrphan = nextOrphan_ < orphans_.size() &&
-                              (!hasC_ || Compare(orphans_[nextOrphan_], c_) < 0);
-      if (fromOrphan) s = &orphans_[nextOrphan_];
-      if (!s && hasC_) s = &c_;
-      if (hasE_ && (!s || Compare(e_, *s) < 0)) {
+                              (!hasChainRecord_ || Compare(orphans_[nextOrphan_], chainRecord_) < 0);
+      if (fromOrphan) next = &orphans_[nextOrphan_];
+      if (!next && hasChainRecord_) next = &chainRecord_;
+      if (hasOwnRecord_ && (!next || Compare(ownRecord_, *next) < 0)) {
         writeOwn();
         continue;
       }
-      if (!s) break;
+      if (!next) break;
       if (fromOrphan) {
-        writeSource(View(*s), s->offset);
+        writeSource(View(*next), next->offset);
         ++nextOrphan_;
       } else {
-        if (!displace(View(c_), c_.offset)) writeSource(View(c_), c_.offset);
-        hasC_ = nextChain();
+        const fmt::Bytes record = View(chainRecord_);
+        if (!displace(record, chainRecord_.offset)) writeSource(record, chainRecord_.offset);
+        hasChainRecord_ = nextChain();
       }
     }
   }
@@ -129,7 +130,7 @@ class KeyedAppend {
   // The next chain record, past those an earlier pass took out of the chain.
   bool nextChain() {
     for (;;) {
-      if (!theirs_.nextChain(&c_)) return false;
+      if (!theirs_.nextChain(&chainRecord_)) return false;
       const std::uint64_t ordinal = theirs_.chainOrdinal() - 1;
       if (!std::binary_search(displaced_.begin(), displaced_.end(), ordinal)) return true;
     }
@@ -156,7 +157,7 @@ class KeyedAppend {
     if (nextOrphan_ >= orphans_.size()) return false;
     const HeldRecord& orphan = orphans_[nextOrphan_];
     if (orphan.displaced && !salvage_) return false;  // a key violation, met when written
-    const bool repeats = (hasC_ && Compare(orphan, c_) == 0) ||
+    const bool repeats = (hasChainRecord_ && Compare(orphan, chainRecord_) == 0) ||
                          (!lastKey_.empty() && lastFromSource_ &&
                           CompareKeys(Key(orphan), fmt::Bytes(lastKey_.data(), lastKey_.size())) == 0);
     if (!repeats) return false;
@@ -178,26 +179,26 @@ class KeyedAppend {
   }
 
   void writeOwn() {
-    builder_.addOwn(View(e_));
+    builder_.addOwn(View(ownRecord_));
     ++ownRecords_;
-    lastKey_.assign(Key(e_).begin(), Key(e_).end());
+    lastKey_.assign(Key(ownRecord_).begin(), Key(ownRecord_).end());
     lastFromSource_ = false;
-    hasE_ = mine_.nextChain(&e_);
+    hasOwnRecord_ = mine_.nextChain(&ownRecord_);
   }
 
   // Nothing to merge with: the chain's records go straight from the reader.
   void streamChain() {
-    if (!hasC_) return;
-    writeSource(View(c_), c_.offset);
+    if (!hasChainRecord_) return;
+    writeSource(View(chainRecord_), chainRecord_.offset);
     fmt::Bytes view;
     for (std::uint64_t offset = 0; theirs_.nextChainView(&view, &offset);)
       if (!displace(view, offset)) writeSource(view, offset);
-    hasC_ = false;
+    hasChainRecord_ = false;
   }
 
   void writeSource(fmt::Bytes record, std::uint64_t offset) {
     const fmt::Bytes key = KeyOf(record, key_);
-    const bool repeatsOwn = hasE_ && CompareKeys(Key(e_), key) == 0;
+    const bool repeatsOwn = hasOwnRecord_ && CompareKeys(Key(ownRecord_), key) == 0;
     const bool repeatsLast = !lastKey_.empty() && CompareKeys(fmt::Bytes(lastKey_.data(), lastKey_.size()), key) == 0;
     if (!repeatsOwn && repeatsLast && lastFromSource_ && salvage_) {
       setAside({{record.begin(), record.end()}, offset, true}, SalvageReason::kDuplicateKey);
@@ -205,7 +206,7 @@ class KeyedAppend {
     }
     if (repeatsOwn || repeatsLast) {
       // The statement stops here; the target's own records all stay.
-      for (; hasE_; hasE_ = mine_.nextChain(&e_)) builder_.addOwn(View(e_));
+      for (; hasOwnRecord_; hasOwnRecord_ = mine_.nextChain(&ownRecord_)) builder_.addOwn(View(ownRecord_));
       throw KeyViolationStop{};
     }
     builder_.addFrom(record, source_);
@@ -277,10 +278,12 @@ class KeyedAppend {
   std::vector<std::pair<HeldRecord, SalvageReason>> dropped_;  // orphans repeating an orphan
   std::uint64_t orphanBytes_ = 0;         // held in memory
   bool mergedOnce_ = false;
-  // The merge's position: the next own record (e_), the next chain record
-  // (c_), the next orphan, and the key written last.
-  HeldRecord e_, c_;
-  bool hasE_ = false, hasC_ = false;
+  // The merge's position: the target's next own record, the source's next
+  // chain record, the next orphan, and the key written last.
+  HeldRecord ownRecord_;
+  bool hasOwnRecord_ = false;
+  HeldRecord chainRecord_;
+  bool hasChainRecord_ = false;
   std::size_t nextOrphan_ = 0;
   std::vector<std::uint8_t> lastKey_;
   bool lastFromSource_ = false;

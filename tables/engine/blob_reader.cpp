@@ -31,16 +31,16 @@ BlobReader::BlobReader(std::string tablePath) : tablePath_(std::move(tablePath))
 bool BlobReader::openBlobFile() {
   if (tried_) return file_.isOpen();
   tried_ = true;
-  blobPath_ = FindBlobFile(tablePath_);
-  if (blobPath_.empty()) {
+  const std::string blobPath = FindBlobFile(tablePath_);
+  if (blobPath.empty()) {
     openProblem_ = "BLOB file is missing.";
     return false;
   }
   try {
-    file_ = platform::File::Open(blobPath_, platform::OpenMode::kRead);
+    file_ = platform::File::Open(blobPath, platform::OpenMode::kRead);
     size_ = file_.size();
   } catch (const platform::SystemError& e) {
-    openProblem_ = "cannot open " + blobPath_ + ": " + e.systemText();
+    openProblem_ = "cannot open " + blobPath + ": " + e.systemText();
     return false;
   }
   return true;

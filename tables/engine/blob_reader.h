@@ -35,9 +35,6 @@ class BlobReader {
   // Reads the value a blob field's bytes describe.
   BlobValue read(format::Bytes field, format::FieldType type);
 
-  // The .MB path in use ("" until a value needed it or when there is none).
-  const std::string& blobPath() const { return blobPath_; }
-
  private:
   bool openBlobFile();
   BlobValue readSingle(const format::BlobDescriptor& d, BlobValue value);
@@ -45,7 +42,6 @@ class BlobReader {
   bool readAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t n);
 
   std::string tablePath_;
-  std::string blobPath_;
   bool tried_ = false;
   std::string openProblem_;
   platform::File file_;

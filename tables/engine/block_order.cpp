@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <tuple>
+#include <unordered_map>
 
 namespace goodsfix::engine {
 
@@ -33,6 +34,7 @@ class Orderer {
       for (std::uint32_t k = 1; k <= n_; ++k)
         if (linkable(k) && claim_[k] == Claim::kUnconfirmed) more |= inferPlaceTwoAway(k);
     }
+    rejectLinkCopies();
     assignHolders();
     linkPieces();
     joinPieces();
@@ -142,13 +144,34 @@ class Orderer {
     if (claim_[second] != Claim::kConfirmed) place_[second] = next, claim_[second] = Claim::kMoved;
   }
 
+  // A block outside the chain with the links of a chain block, or one
+  // naming its own place with the links of another block, carries a copy of
+  // that block's header (a block copied over its neighbour names its own
+  // place): links are places, and no two blocks share both.
+  void rejectLinkCopies() {
+    std::unordered_map<std::uint32_t, std::uint32_t> byLinks;  // prev << 16 | next -> block
+    auto links = [this](std::uint32_t k) { return std::uint32_t{f_[k].head.prev} << 16 | f_[k].head.next; };
+    for (std::uint32_t k = 1; k <= n_; ++k)
+      if (linkable(k) && links(k) != 0 && (f_[k].inChain || !namesItself(k))) byLinks.emplace(links(k), k);
+    for (std::uint32_t k = 1; k <= n_; ++k) {
+      if (!rest(k) || links(k) == 0) continue;
+      const auto other = byLinks.find(links(k));
+      if (other == byLinks.end() || other->second == k) continue;
+      if (!f_[other->second].inChain && !namesItself(k)) continue;
+      order_.headerCopies.push_back({k, other->second});
+      copied_[k] = true;
+      claim_[k] = Claim::kNone;
+    }
+  }
+  bool namesItself(std::uint32_t k) const { return f_[k].head.prev == k || f_[k].head.next == k; }
+
   // One block per place: the strongest claim holds it; equal claims leave it
   // to nobody. A moved block beaten by a confirmed one has a copied header.
   void assignHolders() {
     std::vector<Claim> best(n_ + 1, Claim::kNone);
     std::vector<std::uint32_t> count(n_ + 1, 0);
     for (std::uint32_t k = 1; k <= n_; ++k) {
-      if (!linkable(k)) continue;
+      if (!linkable(k) || copied_[k]) continue;
       const std::uint32_t p = place_[k];
       if (claim_[k] > best[p]) best[p] = claim_[k], count[p] = 0;
       if (claim_[k] == best[p]) ++count[p], holder_[p] = k;
@@ -157,7 +180,7 @@ class Orderer {
       if (count[p] > 1) contested_[p] = true, holder_[p] = 0;
     }
     for (std::uint32_t k = 1; k <= n_; ++k) {
-      if (!linkable(k) || holder_[place_[k]] == k) continue;
+      if (!linkable(k) || copied_[k] || holder_[place_[k]] == k) continue;
       const std::uint32_t winner = holder_[place_[k]];
       if (claim_[k] == Claim::kMoved && winner != 0 && claim_[winner] == Claim::kConfirmed && rest(k)) {
         order_.headerCopies.push_back({k, winner});

@@ -15,7 +15,10 @@
 //     before it, the prev link of the block after it, when the two agree or
 //     only one is known): a moved block. One block per place: a block in
 //     place and confirmed keeps it; a moved block that claims such a place
-//     has a copy of that block's links (a copied header) and is rejected.
+//     has a copy of that block's links (a copied header) and is rejected;
+//     so is a block with the very links of a chain block, or one that names
+//     its own place with the links of another block (a block copied over
+//     its neighbour).
 //  2. Pieces: runs of blocks whose links agree both ways, place to place.
 //  3. Joins between a piece's last block t and another's first block h:
 //     t's next names h's place, or h's prev names t's place, or both name

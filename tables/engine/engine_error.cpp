@@ -138,7 +138,6 @@ std::string EngineError::Compose(std::uint16_t mainCode, const std::vector<Entry
 
 EngineStartError::EngineStartError(std::uint16_t status)
     : DatabaseError("An error occurred while attempting to initialize the Borland Database Engine "
-                    "(error $" + Hex4(status) + ")"),
-      status_(status) {}
+                    "(error $" + Hex4(status) + ")") {}
 
 }  // namespace goodsfix::engine

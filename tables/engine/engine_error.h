@@ -118,10 +118,6 @@ class EngineError : public DatabaseError {
 class EngineStartError : public DatabaseError {
  public:
   explicit EngineStartError(std::uint16_t status);
-  std::uint16_t status() const { return status_; }
-
- private:
-  std::uint16_t status_;
 };
 
 }  // namespace goodsfix::engine

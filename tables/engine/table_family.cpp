@@ -26,7 +26,6 @@ std::string FindPrimaryIndex(const std::string& path) { return Existing(path, fm
 
 TableFamily FindFamily(const std::string& path) {
   TableFamily family;
-  family.table = path;
   family.primaryIndex = FindPrimaryIndex(path);
   family.blobFile = FindBlobFile(path);
   for (const std::string& ext : fmt::SecondaryIndexExtensions()) {

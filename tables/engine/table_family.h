@@ -12,7 +12,6 @@
 namespace goodsfix::engine {
 
 struct TableFamily {
-  std::string table;                     // the .DB as named by the caller
   std::string primaryIndex;              // existing .PX, or ""
   std::string blobFile;                  // existing .MB, or ""
   std::vector<std::string> secondaryIndexes;  // existing .Xnn .Ynn .XGn .YGn

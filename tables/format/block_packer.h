@@ -38,12 +38,9 @@ class BlockPacker {
   // REQUIRES: 0 < recordSize <= blockSize - 6.
   BlockPacker(std::size_t recordSize, std::size_t blockSize, Sink sink);
 
-  std::size_t capacity() const { return capacity_; }
   // Records added so far, and blocks handed to the sink so far.
   std::uint64_t records() const { return records_; }
   std::uint32_t blocksWritten() const { return blocksWritten_; }
-  // Blocks the table will have once finish() has run.
-  std::uint32_t blocksTotal() const { return blocksWritten_ + (inBlock_ > 0 ? 1 : 0); }
 
   // Appends one record (exactly recordSize bytes). Throws FormatError when
   // the table would need more than 65535 blocks.

@@ -59,7 +59,6 @@ class MbWriter {
   BlobPlacement add(Bytes value);
   // Writes the suballocated block still being filled, if any.
   void finish();
-  std::uint64_t end() const { return end_; }
 
  private:
   BlobPlacement addSmall(Bytes value);

@@ -160,6 +160,34 @@ TEST_F(ConcurrentRepairTest, FileTakingTheWorkingCopysNameIsNotRemoved) {
 }
 #endif
 
+// An old file at the result path that someone else holds is neither deleted
+// nor replaced: the repair stops before its result is built.
+class HeldOldResultTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteFileBytes(dir_.file("d.db"), PatternTable().bytes());
+    WriteFileBytes(dir_.file("i.db"), PatternTable().bytes());
+    WriteFileBytes(result_, "the old result");
+  }
+  // Repairs onto the held result: refused, and the folder as it was.
+  void ExpectRefused(const char* what) {
+    const auto before = testing::SnapshotFolder(dir_.path());
+    EXPECT_EQ(RepairMessage(dir_.file("d.db"), dir_.file("i.db"), result_),
+              "error: ОШИБКА удаления старого файла \"" + result_ + "\": " +
+                  platform::SystemErrorText(testing::kHeldByAnother))
+        << what;
+    EXPECT_TRUE(testing::SnapshotFolder(dir_.path()) == before) << what;
+  }
+  TempDir dir_;
+  std::string result_ = dir_.file("r.db");
+};
+
+TEST_F(HeldOldResultTest, AnOpenWithoutSharingKeepsIt) {
+  platform::File held =
+      platform::File::Open(result_, platform::OpenMode::kRead, platform::Sharing::kExclusive);
+  ExpectRefused("held by this program");
+}
+
 // Two statements on one table: while the first runs, before and after its
 // new files are in place, the second is refused; the first writes every
 // record once.
@@ -281,6 +309,14 @@ TEST(ForeignLockTest, EitherKindOfLockIsHeldByAnother) {
     const std::string refused = "error: Cannot open file \"" + table + "\". " +
                                 platform::SystemErrorText(testing::kHeldByAnother);
     EXPECT_EQ(message == refused, c.repairRefused) << c.what << ": " << message;
+  }
+}
+
+TEST_F(HeldOldResultTest, AnotherProgramsLockOfEitherKindKeepsIt) {
+  for (LockKind kind : {LockKind::kFlock, LockKind::kRecordWrite, LockKind::kRecordRead}) {
+    OtherProgramsLock lock(result_, kind);
+    ASSERT_TRUE(lock.locked());
+    ExpectRefused(kind == LockKind::kFlock ? "flock" : "fcntl lock");
   }
 }
 #endif

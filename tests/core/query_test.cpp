@@ -168,9 +168,6 @@ TEST_F(QueryTest, OpenOnAnActionStatementRunsItThenReportsNoResult) {
     FAIL() << "a DELETE gave a result";
   } catch (const NoResultSetError& e) {
     EXPECT_STREQ(e.what(), "Error creating cursor handle");
-  } catch (const EngineError& e) {
-    if (e.code() == code::kNotSupported) GTEST_SKIP() << "the write side is not in this build";
-    throw;
   }
   EXPECT_FALSE(query.active());
   // The statement has run: the table is empty now.

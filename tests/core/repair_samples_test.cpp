@@ -7,8 +7,6 @@
 #include <random>
 
 #include "platform/files.h"
-#include "tables/engine/engine_error.h"
-#include "tables/engine/query.h"
 #include "tables/engine/table_family.h"
 #include "tables/error.h"
 #include "tables/format/file_names.h"
@@ -78,38 +76,6 @@ std::string OlderShorterCopy(const std::string& table) {
   return copy;
 }
 
-// Names the engine statements that are not there yet; empty when all are.
-std::string MissingEngineStatements(const std::string& sample) {
-  TempDir dir;
-  const std::string a = dir.copy(sample, "a.db"), b = dir.copy(sample, "b.db");
-  const std::string blob = engine::FindBlobFile(sample);
-  if (!blob.empty()) dir.copy(blob, format::NamePart(format::BlobFilePath(a))), dir.copy(blob, format::NamePart(format::BlobFilePath(b)));
-  const std::pair<const char*, std::string> probes[] = {
-      {"SELECT (the engine's table reader)", "SELECT * FROM \"" + a + "\""},
-      {"DELETE FROM (the engine's table writer)", "DELETE FROM \"" + a + "\""},
-      {"INSERT INTO (the engine's table writer)",
-       "INSERT INTO \"" + a + "\" SELECT * FROM \"" + b + "\""},
-  };
-  std::string missing;
-  for (const auto& [what, sql] : probes) {
-    engine::Query query;
-    query.setSql(sql);
-    try {
-      if (sql.rfind("SELECT", 0) == 0) query.open(); else query.execSql();
-    } catch (const engine::EngineError& e) {
-      if (e.code() == engine::code::kNotSupported) missing += std::string(missing.empty() ? "" : ", ") + what;
-    } catch (const std::exception&) {
-    }
-  }
-  return missing;
-}
-
-#define GOODSFIX_REQUIRE_ENGINE(sample)                                                \
-  do {                                                                                 \
-    const std::string missing = MissingEngineStatements(sample);                       \
-    if (!missing.empty()) GTEST_SKIP() << "the engine does not run these yet: " << missing; \
-  } while (0)
-
 struct Outcome {
   std::string message;
   std::vector<std::string> records;
@@ -162,7 +128,6 @@ std::string Expected(const TempDir& dir, bool blobs) {
 
 TEST(RepairSamplesTest, EveryRecordComesBackInOrderByteForByte) {
   GOODSFIX_REQUIRE_SAMPLES();
-  GOODSFIX_REQUIRE_ENGINE(testing::SamplesDir() + "/" + kTables[0]);
   for (const char* name : kTables) {
     const std::string sample = testing::SamplesDir() + "/" + name;
     const std::vector<std::string> original = ReadRecords(sample);
@@ -184,7 +149,6 @@ TEST(RepairSamplesTest, EveryRecordComesBackInOrderByteForByte) {
 
 TEST(RepairSamplesTest, CompletionMessageNamesTheResultAndItsBlobFile) {
   GOODSFIX_REQUIRE_SAMPLES();
-  GOODSFIX_REQUIRE_ENGINE(testing::SamplesDir() + "/" + kTables[0]);
   for (const char* name : {"delphi-diary/DIARY.DB", "rparadox/biolife.db"}) {
     const std::string sample = testing::SamplesDir() + "/" + name;
     TempDir dir;
@@ -204,7 +168,6 @@ TEST(RepairSamplesTest, CompletionMessageNamesTheResultAndItsBlobFile) {
 // lived in the blob file are missing from the result.
 TEST(RepairSamplesTest, MissingDamagedBlobFileIsReportedInTheMessage) {
   GOODSFIX_REQUIRE_SAMPLES();
-  GOODSFIX_REQUIRE_ENGINE(testing::SamplesDir() + "/" + kTables[0]);
   const std::string sample = testing::SamplesDir() + "/delphi-db-samples/lekarstva.DB";
   TempDir dir;
   const std::string damaged = dir.file("Goods.db");

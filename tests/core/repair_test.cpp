@@ -274,20 +274,6 @@ TEST_F(RepairTest, EngineFailuresComeBehindTheirPrefixAndLeaveNoResult) {
   ExpectSourcesUntouched();
 }
 
-// True when the engine empties a copy of the hand-made table.
-bool EngineEmptiesTables() {
-  TempDir dir;
-  WriteFileBytes(dir.file("t.db"), PatternTable().bytes());
-  engine::Query query;
-  query.setSql("DELETE FROM \"" + dir.file("t.db") + "\"");
-  try {
-    query.execSql();
-  } catch (const engine::EngineError& e) {
-    return e.code() != engine::code::kNotSupported;
-  }
-  return true;
-}
-
 // The engine cannot read the working copy: the error comes behind the
 // INSERT prefix, and the working file is still removed.
 TEST_F(RepairTest, UnreadableWorkingCopyComesBehindTheInsertPrefix) {
@@ -304,7 +290,6 @@ TEST_F(RepairTest, UnreadableWorkingCopyComesBehindTheInsertPrefix) {
 // Six lines, the result path exactly as given, even a relative one; an old
 // working file is overwritten and removed.
 TEST_F(RepairTest, CompletionMessageNamesTheResultAsGiven) {
-  if (!EngineEmptiesTables()) GTEST_SKIP() << "the engine's DELETE FROM (table writer) is not there yet";
   WriteFileBytes(working_, "left from an earlier run");
   InFolder in(dir_.path());
   EXPECT_EQ(Repair(damaged_, intact_, "GoodsRes.db"),

@@ -4,15 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#undef DeleteFile
-#undef CopyFile
+#include "platform/win32/windows_api.h"
 
 #include "platform/files.h"
 #include "tables/error.h"

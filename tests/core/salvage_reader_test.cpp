@@ -122,6 +122,20 @@ const SalvageCase kCases[] = {
        return f;
      },
      Ids({1, 3, 4, 5}), SalvageReason::kHeaderCopy, 1},
+    {"FirstBlockCopiedOverItsNeighbour",
+     [] {
+       std::string f = FiveBlocks().bytes();
+       PutBlock(f, 2, Block(f, 1));  // its next link names its own place
+       return f;
+     },
+     Ids({1, 3, 4, 5}), SalvageReason::kHeaderCopy, 1},
+    {"LastBlockCopiedOverItsNeighbour",
+     [] {
+       std::string f = FiveBlocks().bytes();
+       PutBlock(f, 4, Block(f, 5));  // its prev link names its own place
+       return f;
+     },
+     Ids({1, 2, 3, 5}), SalvageReason::kHeaderCopy, 1},
     {"RecordWithBytesAfterTheAlphaPadding",
      [] {
        std::string f = FiveBlocks().bytes();

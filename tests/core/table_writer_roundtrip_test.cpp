@@ -61,10 +61,16 @@ bool HasBlobFields(const format::TableHeader& h) {
   return false;
 }
 
+// Tables of the corpus that the engine reads, that come back with a
+// byte-identical data area, and whose copy reads exactly as pxlib's dump.
+constexpr int kReadableTables = 139;
+constexpr int kByteIdenticalTables = 77;
+constexpr int kTablesAsPxlibReadsThem = 136;
+
 TEST(TableWriterRoundTrip, EverySampleComesBackRecordForRecord) {
   GOODSFIX_REQUIRE_SAMPLES();
-  int tables = 0, identicalData = 0, matchedPxlib = 0;
-  for (const std::string& relative : SampleTables()) {
+  int tables = 0, identicalData = 0, matchedPxlib = 0, unnamed = 0;
+  for (const std::string& relative : SampleTables(&unnamed)) {
     SCOPED_TRACE(relative);
     const std::string original = SamplePath(relative);
     std::vector<std::string> expected;
@@ -91,10 +97,7 @@ TEST(TableWriterRoundTrip, EverySampleComesBackRecordForRecord) {
     } else {
       EXPECT_EQ(actual.size(), expected.size());  // values without their .MB
     }
-    if (TsvRecords(original) == expected && report.blobsUnreadable == 0) {
-      EXPECT_EQ(actual, expected);
-      ++matchedPxlib;
-    }
+    if (report.blobsUnreadable == 0 && actual == TsvRecords(original)) ++matchedPxlib;
 
     const std::string before = ReadFileBytes(original);
     const std::string after = ReadFileBytes(copy);
@@ -106,15 +109,23 @@ TEST(TableWriterRoundTrip, EverySampleComesBackRecordForRecord) {
       }
     }
     if (IsPacked(before, h) && !HasBlobFields(h)) {
-      EXPECT_TRUE(before.compare(h.headerSize, std::string::npos, after, h.headerSize,
-                                 std::string::npos) == 0);
+      const bool sameData = before.compare(h.headerSize, std::string::npos, after, h.headerSize,
+                                           std::string::npos) == 0;
+      EXPECT_TRUE(sameData);
       EXPECT_EQ(before.substr(0, 0x60), after.substr(0, 0x60));  // counters too
-      ++identicalData;
+      if (sameData && before.compare(0, 0x60, after, 0, 0x60) == 0) ++identicalData;
     }
   }
-  EXPECT_GT(tables, 100);
   std::cout << "round trip: " << tables << " tables, " << identicalData
             << " with a byte-identical data area, " << matchedPxlib << " equal to pxlib's dump\n";
+  // What the corpus gives today; fewer is a regression. Of the 142 tables 3
+  // are encrypted; pxlib is wrong on 2 (see the oracle test) and cannot read
+  // the blobs of MEMBRE.DB, whose .MB is not in the corpus. The tables
+  // Windows cannot name in its code page (three French names under 1251)
+  // are readable, packed and read alike: each is missing from every figure.
+  EXPECT_GE(tables, kReadableTables - unnamed);
+  EXPECT_GE(identicalData, kByteIdenticalTables - unnamed);
+  EXPECT_GE(matchedPxlib, kTablesAsPxlibReadsThem - unnamed);
 }
 
 }  // namespace

@@ -1,12 +1,8 @@
 // Our reader against pxlib's dumps of every sample table: the record lines
 // must be the same, except where pxlib is known to be wrong (the corpus
 // README lists its faults); there our value is checked against the right one
-// written out here.
-//
-// The dumps' blob digests cannot be reproduced with FNV-1a 64 as the corpus
-// README defines it (ours passes the reference vectors of that hash), so
-// blob values are compared by length and first bytes; the digest part of
-// both lines is set aside.
+// written out here. Blob values are compared by length, FNV-1a 64 digest of
+// the whole value and first bytes.
 #include <regex>
 #include <sstream>
 #include <string>
@@ -29,11 +25,6 @@ std::vector<std::string> Split(const std::string& line, char separator) {
   while (std::getline(in, part, separator)) parts.push_back(part);
   if (!line.empty() && line.back() == separator) parts.emplace_back();
   return parts;
-}
-
-std::string WithoutDigest(const std::string& value) {
-  static const std::regex digest("fnv1a64=[0-9A-F]{16}");
-  return std::regex_replace(value, digest, "fnv1a64=*");
 }
 
 std::vector<std::string> PxlibRecordLines(const std::string& table) {
@@ -103,8 +94,8 @@ void CompareLines(const std::string& name, const std::string& path) {
   ASSERT_EQ(ours.size(), theirs.size()) << name;
   TableReader reader(path);
   for (std::size_t i = 0; i < ours.size(); ++i) {
-    const auto a = Split(WithoutDigest(theirs[i]), '\t');
-    const auto b = Split(WithoutDigest(ours[i]), '\t');
+    const auto a = Split(theirs[i], '\t');
+    const auto b = Split(ours[i], '\t');
     ASSERT_EQ(a.size(), b.size()) << name << " line " << i;
     for (std::size_t c = 0; c < a.size(); ++c) {
       if (a[c] != b[c] && !Excused(name, i, c, a[c], b[c], reader))

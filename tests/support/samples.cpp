@@ -4,24 +4,23 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <map>
+#include <mutex>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 
 #ifdef _WIN32
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 #endif
 
 namespace fs = std::filesystem;
 
 namespace goodsfix::testing {
 
-#ifdef _WIN32
 namespace {
 
+#ifdef _WIN32
 std::optional<std::string> AnsiName(const fs::path& path) {
   const std::wstring wide = path.generic_wstring();
   if (wide.empty()) return std::string();
@@ -35,31 +34,55 @@ std::optional<std::string> AnsiName(const fs::path& path) {
                         ansi.data(), size, nullptr, nullptr);
   return ansi;
 }
+#endif
+
+bool IsTable(const fs::directory_entry& entry) {
+  if (!entry.is_regular_file()) return false;
+  std::string ext = entry.path().extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  return ext == ".db";
+}
+
+// True when a table lies somewhere below dir. Asked once per folder.
+bool HoldsTables(const std::string& dir) {
+  static std::mutex mutex;
+  static std::map<std::string, bool> known;
+  std::lock_guard<std::mutex> lock(mutex);
+  const auto found = known.find(dir);
+  if (found != known.end()) return found->second;
+  bool holds = false;
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(dir, error), end; !holds && !error && it != end;
+       it.increment(error)) {
+    holds = IsTable(*it);
+  }
+  return known[dir] = holds;
+}
 
 }  // namespace
-#endif
 
 std::string SamplesDir() {
   const char* env = std::getenv("GOODSFIX_SAMPLES");
-  if (env && *env) return fs::is_directory(env) ? std::string(env) : std::string();
-  const fs::path fallback = GOODSFIX_DEFAULT_SAMPLES;
-  return fs::is_directory(fallback) ? fallback.string() : std::string();
+  const std::string dir = env && *env ? std::string(env) : fs::path(GOODSFIX_DEFAULT_SAMPLES).string();
+  return fs::is_directory(dir) && HoldsTables(dir) ? dir : std::string();
 }
 
-std::vector<std::string> SampleTables() {
+std::vector<std::string> SampleTables(int* leftOut) {
   std::vector<std::string> tables;
+  if (leftOut) *leftOut = 0;
   const std::string root = SamplesDir();
   if (root.empty()) return tables;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (!entry.is_regular_file()) continue;
-    std::string ext = entry.path().extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (ext != ".db") continue;
+    if (!IsTable(entry)) continue;
 #ifdef _WIN32
     // Paths are ANSI strings here: a name the code page cannot spell cannot
     // be opened by the program either.
     const std::optional<std::string> name = AnsiName(fs::relative(entry.path(), root));
-    if (name) tables.push_back(*name);
+    if (name) {
+      tables.push_back(*name);
+    } else if (leftOut) {
+      ++*leftOut;
+    }
 #else
     tables.push_back(fs::relative(entry.path(), root).string());
 #endif
