@@ -1,4 +1,5 @@
-// Listing a folder, for commands that look at every table in it.
+// Listing a folder: every table in it for pxtool check, a table's family
+// of files for the engine, the contents of a temporary folder to remove.
 #pragma once
 
 #include <string>
@@ -20,9 +21,11 @@ struct DirectoryEntry {
   bool exactName = true;
 };
 
-// The entries of the folder at path, "." and ".." left out, sorted by name
-// byte for byte. Throws SystemError.
-std::vector<DirectoryEntry> ListDirectory(const std::string& path);
+// The entries of the folder at path (empty: the current folder) whose names
+// begin with prefix, in the file system's sense of letter case (any case on
+// Windows, exact on POSIX); "." and ".." left out, sorted by name byte for
+// byte. Throws SystemError when the folder cannot be listed.
+std::vector<DirectoryEntry> ListDirectory(const std::string& path, const std::string& prefix = "");
 
 // path and name joined with the system's folder separator (none added when
 // path already ends in one).

@@ -190,10 +190,6 @@ std::string TemporaryFolder();
 // A fresh private folder for temporary files, created under the system's
 // temporary folder.
 std::string MakeTempDirectory(const std::string& prefix);
-// The names (not paths) in folder (empty: the current folder) that begin
-// with prefix, in the file system's sense of letter case; empty when the
-// folder cannot be read.
-std::vector<std::string> FolderEntries(const std::string& folder, const std::string& prefix);
 // Removes an empty folder; false when it is not empty or cannot be removed.
 bool RemoveEmptyFolder(const std::string& path) noexcept;
 // Removes a folder and everything in it; never throws.

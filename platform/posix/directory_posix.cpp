@@ -37,19 +37,20 @@ class DirHandle {
 
 }  // namespace
 
-std::vector<DirectoryEntry> ListDirectory(const std::string& path) {
-  DirHandle dir(path);
+std::vector<DirectoryEntry> ListDirectory(const std::string& path, const std::string& prefix) {
+  const std::string folder = path.empty() ? "." : path;
+  DirHandle dir(folder);
   std::vector<DirectoryEntry> entries;
   for (;;) {
     errno = 0;
     const dirent* entry = ::readdir(dir.get());
     if (entry == nullptr) {
-      if (errno != 0) throw SystemError(errno, "list", path);
+      if (errno != 0) throw SystemError(errno, "list", folder);
       break;
     }
     const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    entries.push_back({name, KindOf(JoinPath(path, name))});
+    if (name == "." || name == ".." || name.compare(0, prefix.size(), prefix) != 0) continue;
+    entries.push_back({name, KindOf(JoinPath(folder, name))});
   }
   std::sort(entries.begin(), entries.end(),
             [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });

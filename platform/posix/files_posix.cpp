@@ -7,7 +7,6 @@
 //
 // Files are opened with O_NONBLOCK and checked with fstat() before anything
 // else, so a pipe or device at a path is refused instead of waited on.
-#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
@@ -19,6 +18,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/directory.h"
 #include "platform/faults.h"
 #include "platform/files.h"
 #include "platform/interrupt.h"
@@ -477,20 +477,6 @@ std::string MakeTempDirectory(const std::string& prefix) {
   return buffer.data();
 }
 
-std::vector<std::string> FolderEntries(const std::string& folder, const std::string& prefix) {
-  std::vector<std::string> names;
-  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (!dir) return names;
-  while (dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != ".." && name.compare(0, prefix.size(), prefix) == 0) {
-      names.push_back(name);
-    }
-  }
-  ::closedir(dir);
-  return names;
-}
-
 bool RemoveEmptyFolder(const std::string& path) noexcept {
   return !path.empty() && ::rmdir(path.c_str()) == 0;
 }
@@ -499,7 +485,11 @@ void RemoveTree(const std::string& path) noexcept {
   struct stat st{};
   if (path.empty() || ::lstat(path.c_str(), &st) != 0) return;
   if (S_ISDIR(st.st_mode)) {
-    for (const std::string& name : FolderEntries(path, "")) RemoveTree(path + "/" + name);
+    try {
+      for (const DirectoryEntry& entry : ListDirectory(path)) RemoveTree(JoinPath(path, entry.name));
+    } catch (const SystemError&) {
+      // Unreadable: the rmdir below fails and leaves it.
+    }
     ::rmdir(path.c_str());
   } else {
     ::unlink(path.c_str());

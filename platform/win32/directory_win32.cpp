@@ -1,6 +1,7 @@
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 
 #include <algorithm>
+#include <cwchar>
 
 #include "platform/directory.h"
 #include "platform/files.h"
@@ -48,14 +49,31 @@ std::wstring Wide(const std::string& ansi) {
   return wide;
 }
 
+// True when name begins with prefix, letter case aside as the file system
+// sees it. The search pattern alone is not enough: it matches short names
+// too.
+bool BeginsWith(const wchar_t* name, std::wstring prefix) {
+  std::wstring head(name, std::min(prefix.size(), std::wcslen(name)));
+  if (head.size() < prefix.size()) return false;
+  CharUpperBuffW(head.data(), static_cast<DWORD>(head.size()));
+  CharUpperBuffW(prefix.data(), static_cast<DWORD>(prefix.size()));
+  return head == prefix;
+}
+
 }  // namespace
 
-std::vector<DirectoryEntry> ListDirectory(const std::string& path) {
+std::vector<DirectoryEntry> ListDirectory(const std::string& path, const std::string& prefix) {
+  const std::wstring widePrefix = Wide(prefix);
   WIN32_FIND_DATAW data;
-  const HANDLE find = FindFirstFileW(Wide(JoinPath(path, "*")).c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) throw SystemError(static_cast<int>(GetLastError()), "list", path);
+  const HANDLE find = FindFirstFileW(Wide(JoinPath(path, prefix + "*")).c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) return {};  // the folder is there, no name matches
+    throw SystemError(static_cast<int>(error), "list", path);
+  }
   std::vector<DirectoryEntry> entries;
   do {
+    if (!BeginsWith(data.cFileName, widePrefix)) continue;
     DirectoryEntry entry = EntryOf(data);
     if (entry.name != "." && entry.name != "..") entries.push_back(std::move(entry));
   } while (FindNextFileW(find, &data));

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/directory.h"
 #include "platform/faults.h"
 #include "platform/files.h"
 #include "platform/interrupt.h"
@@ -483,21 +484,6 @@ std::string TemporaryFolder() {
   return folder;
 }
 
-std::vector<std::string> FolderEntries(const std::string& folder, const std::string& prefix) {
-  std::vector<std::string> names;
-  const bool separated = folder.empty() || folder.find_last_of("\\/:") == folder.size() - 1;
-  const std::string pattern = folder + (separated ? "" : "\\") + prefix + "*";
-  WIN32_FIND_DATAA entry;
-  HANDLE search = ::FindFirstFileA(pattern.c_str(), &entry);
-  if (search == INVALID_HANDLE_VALUE) return names;
-  do {
-    const std::string name = entry.cFileName;
-    if (name != "." && name != "..") names.push_back(name);
-  } while (::FindNextFileA(search, &entry));
-  ::FindClose(search);
-  return names;
-}
-
 bool RemoveEmptyFolder(const std::string& path) noexcept {
   return !path.empty() && ::RemoveDirectoryA(path.c_str());
 }
@@ -531,14 +517,16 @@ void RemoveTree(const std::string& path) noexcept {
     ::DeleteFileA(path.c_str());
     return;
   }
-  WIN32_FIND_DATAA entry;
-  HANDLE search = ::FindFirstFileA((path + "\\*").c_str(), &entry);
-  if (search != INVALID_HANDLE_VALUE) {
-    do {
-      const std::string name = entry.cFileName;
-      if (name != "." && name != "..") RemoveTree(path + "\\" + name);
-    } while (::FindNextFileA(search, &entry));
-    ::FindClose(search);
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    // A junction or a link to a folder: only the link goes, never what it
+    // leads to.
+    ::RemoveDirectoryA(path.c_str());
+    return;
+  }
+  try {
+    for (const DirectoryEntry& entry : ListDirectory(path)) RemoveTree(JoinPath(path, entry.name));
+  } catch (const SystemError&) {
+    // Unreadable: RemoveDirectory below fails and leaves it.
   }
   ::RemoveDirectoryA(path.c_str());
 }

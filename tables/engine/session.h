@@ -1,25 +1,19 @@
 // The engine's one session and its temporary database.
 //
-// The session starts on the first statement, not at program start: starting
-// creates the temporary database, a private folder for the engine's
-// temporary files, and removes the folders that sessions of programs that
-// died left behind. It stays until ShutdownEngine() (declared in query.h),
-// which removes the folder; the program calls it at exit, and a static guard
-// does so too if the program forgets. A failed start leaves nothing behind,
-// so the next statement tries again.
+// The session starts on the first statement, not at program start, and
+// stays until ShutdownEngine() (declared in query.h); the program calls it at
+// exit. The temporary database is the unnamed one that addresses tables by
+// their file paths: it keeps nothing on disk, and a statement's new files are
+// built beside the table they replace (replacement_file.h). A failed start
+// leaves nothing behind, so the next statement tries again.
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 namespace goodsfix::engine {
 
-// Starts the engine unless it runs; returns the temporary database's
-// folder. Throws EngineStartError.
-std::string EnsureEngineStarted();
-
-// The temporary database's folder; empty while the engine is not started.
-std::string TemporaryDatabaseDir();
+// Starts the engine unless it runs. Throws EngineStartError.
+void EnsureEngineStarted();
 
 // Test seam: while status is not 0, every start fails with it, as when the
 // engine is missing. 0 lets starts succeed again.

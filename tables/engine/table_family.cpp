@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/directory.h"
 #include "platform/files.h"
 #include "tables/format/file_names.h"
 
@@ -72,9 +73,17 @@ std::vector<std::string> FamilyFiles(const std::string& path, bool withReplaceme
   if (base.empty()) return files;
   // The system lists the names that begin with the base name, in the file
   // system's own sense of letter case.
-  for (const std::string& name : platform::FolderEntries(folder, base)) {
-    if (FamilyRest(name.substr(base.size()), tableExt, withReplacements)) {
-      files.push_back(folder + name);
+  std::vector<platform::DirectoryEntry> entries;
+  try {
+    entries = platform::ListDirectory(folder, base);
+  } catch (const platform::SystemError&) {
+    // A folder we may open files in but not list: no family to be seen
+    // beyond the files named, which are checked when they are opened.
+    return files;
+  }
+  for (const platform::DirectoryEntry& entry : entries) {
+    if (entry.exactName && FamilyRest(entry.name.substr(base.size()), tableExt, withReplacements)) {
+      files.push_back(folder + entry.name);
     }
   }
   return files;

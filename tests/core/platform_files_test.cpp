@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "platform/directory.h"
 #include "platform/faults.h"
 #include "platform/files.h"
 #include "tests/support/samples.h"
@@ -97,6 +98,45 @@ TEST(PlatformFilesTest, CopyFileOverwritesTarget) {
   WriteFileBytes(dir.file("to"), "old and longer content");
   CopyFile(dir.file("from"), dir.file("to"));
   EXPECT_EQ(ReadFileBytes(dir.file("to")), "new content");
+}
+
+TEST(PlatformFilesTest, ListingKeepsTheNamesThatBeginWithThePrefixSortedWithTheirKinds) {
+  TempDir dir;
+  for (const char* name : {"Goods.db", "goods.MB", "Goods.db.gfnew", "Other.db", "Good.db"}) {
+    WriteFileBytes(dir.file(name), "x");
+  }
+  std::filesystem::create_directory(dir.file("Goods.dir"));
+  std::vector<std::string> names;
+  for (const DirectoryEntry& entry : ListDirectory(dir.path(), "Goods")) {
+    names.push_back(entry.name);
+    EXPECT_EQ(entry.kind, entry.name == "Goods.dir" ? DirectoryEntry::Kind::kDirectory
+                                                    : DirectoryEntry::Kind::kFile);
+  }
+#ifdef _WIN32
+  // Letter case is the file system's: any case on Windows.
+  const std::vector<std::string> expected = {"Goods.db", "Goods.db.gfnew", "Goods.dir", "goods.MB"};
+#else
+  const std::vector<std::string> expected = {"Goods.db", "Goods.db.gfnew", "Goods.dir"};
+#endif
+  EXPECT_EQ(names, expected);
+  EXPECT_EQ(ListDirectory(dir.path()).size(), 6u);
+  EXPECT_TRUE(ListDirectory(dir.path(), "None").empty());
+  EXPECT_THROW(ListDirectory(dir.file("missing")), SystemError);
+}
+
+TEST(PlatformFilesTest, RemoveTreeRemovesNestedFoldersButNotWhatALinkLeadsTo) {
+  TempDir dir;
+  TempDir outside;
+  WriteFileBytes(outside.file("keep.db"), "keep");
+  const std::string tree = dir.file("tree");
+  std::filesystem::create_directories(tree + "/a/b");
+  WriteFileBytes(tree + "/a/b/t.db", "x");
+  WriteFileBytes(tree + "/top.db", "x");
+  std::error_code linkError;
+  std::filesystem::create_directory_symlink(outside.path(), tree + "/link", linkError);
+  RemoveTree(tree);
+  EXPECT_FALSE(std::filesystem::exists(tree));
+  EXPECT_EQ(ReadFileBytes(outside.file("keep.db")), "keep");
 }
 
 }  // namespace

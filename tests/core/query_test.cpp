@@ -101,14 +101,11 @@ TEST_F(QueryTest, EngineStartsOnTheFirstStatementAndShutsDownCleanly) {
   query.open();
   EXPECT_TRUE(query.active());
   EXPECT_TRUE(EngineStarted());
-  const std::string temp = TemporaryDatabaseDir();
-  EXPECT_TRUE(platform::IsDirectory(temp));
   query.close();
   EXPECT_FALSE(query.active());
   EXPECT_TRUE(EngineStarted());  // the temporary database stays until shutdown
   ShutdownEngine();
   EXPECT_FALSE(EngineStarted());
-  EXPECT_FALSE(platform::PathExists(temp));
 }
 
 TEST_F(QueryTest, FailedStartLeavesNothingAndTheNextStatementTriesAgain) {
