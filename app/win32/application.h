@@ -5,7 +5,7 @@
 // keyboard, and the guard that sends an escaping error to the error box.
 #pragma once
 
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 
 #include <functional>
 #include <string>

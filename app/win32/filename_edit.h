@@ -4,7 +4,7 @@
 // (app/rules/file_name.h) each time it is read.
 #pragma once
 
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 
 #include <string>
 

@@ -7,7 +7,7 @@
 // minimised; a restored minimised state minimises it right after start-up.
 #pragma once
 
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 
 #include <memory>
 #include <string>

@@ -1,6 +1,6 @@
 // goodsfix.exe: the window that rescues a Goods.db whose header is damaged.
 // Reads no command line; always ends with exit code 0.
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 
 #include <commctrl.h>
 

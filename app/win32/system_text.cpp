@@ -1,6 +1,6 @@
 #include "app/win32/system_text.h"
 
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 
 #include "app/rules/messages.h"
 #include "tables/error.h"

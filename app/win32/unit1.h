@@ -5,7 +5,7 @@
 // blinker; FormStorage1 restores on the first showing and saves on close.
 #pragma once
 
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 
 #include <functional>
 #include <map>

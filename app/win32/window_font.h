@@ -2,7 +2,7 @@
 // pixel height (the character height, without internal leading).
 #pragma once
 
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 
 namespace goodsfix::app {
 

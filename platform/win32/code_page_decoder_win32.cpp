@@ -1,5 +1,5 @@
 // The decoder through MultiByteToWideChar and WideCharToMultiByte.
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 
 #include <stdexcept>
 #include <vector>

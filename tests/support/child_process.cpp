@@ -6,10 +6,7 @@
 #include <map>
 
 #ifdef _WIN32
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 #else
 #include <fcntl.h>
 #include <signal.h>

@@ -6,7 +6,7 @@
 // with a file-name field.
 #pragma once
 
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 
 #include <string>
 

@@ -4,7 +4,7 @@
 // "Восстановить", prints the box that answers (UTF-8), presses its OK and
 // closes the window. Exits 0 when the box was no error box and goodsfix.exe
 // ended with exit code 0. Without the paths it only starts and closes it.
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 
 #include <cstdio>
 #include <string>

@@ -3,7 +3,7 @@
 // handling is exercised; boxes are answered from a helper thread.
 #pragma once
 
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 
 #include <functional>
 #include <string>

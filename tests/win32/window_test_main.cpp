@@ -1,7 +1,7 @@
 // The Win32 window's tests run on a desktop of their own, so two window
 // tests side by side never take each other's focus or windows, with one
 // application object for the whole run.
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
