@@ -4,8 +4,10 @@
 # one under Wine, as CSV and as tab-separated values: the bytes must be the
 # same (the tab-separated dump's first line names the table's path, which is
 # left out). Exits 77 (skipped) when there are no samples.
+linux_pxtool=$1
+windows_pxtool=$2
+samples=$3
 . "$(dirname "$0")/cross_setup.sh"
-winpath() { echo "Z:$1" | tr / '\\'; }
 
 failures=0
 compare() {  # label, options, table
