@@ -16,17 +16,29 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kOrders[] = "paradoxdriver/db/ORDERS.DB";
+// Orders over three blocks, keyed, text in code page 437.
+TableFixture Orders() {
+  TableFixture t = OrdersShape();
+  t.codePage = 437;
+  std::vector<std::string> records;
+  for (int n = 1; n <= 150; ++n) {
+    records.push_back(t.record({static_cast<double>(n), "customer " + std::to_string(n % 7), n * 1.25}));
+  }
+  t.addRecords(records);
+  return t;
+}
 
 class TableFamilyTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    GOODSFIX_REQUIRE_SAMPLES();
-    target_ = CopyFamily(dir_, kOrders);
+    target_ = orders_.write(dir_.file("ORDERS.DB"));
+    source_ = orders_.write(dir_.file("SOURCE.DB"));
   }
   bool Exists(const std::string& name) const { return fs::exists(dir_.file(name)); }
   TempDir dir_;
+  TableFixture orders_ = Orders();
   std::string target_;
+  std::string source_;  // a second copy of the orders, with its own .PX
 };
 
 TEST_F(TableFamilyTest, SecondaryIndexesGoLockFilesAndValidityChecksStay) {
@@ -47,7 +59,9 @@ TEST_F(TableFamilyTest, SecondaryIndexesGoLockFilesAndValidityChecksStay) {
 }
 
 TEST_F(TableFamilyTest, IndexOfAnotherTableIsRemovedNotTrusted) {
-  dir_.copy(SamplePath("paradoxdriver/db/CUSTOMER.PX"), "ORDERS.PX");
+  TableFixture other = Customers();
+  other.write(dir_.file("CUSTOMER.DB"));
+  fs::copy_file(dir_.file("CUSTOMER.PX"), dir_.file("ORDERS.PX"), fs::copy_options::overwrite_existing);
   const auto notes = engine::EmptyTable(target_);
   EXPECT_FALSE(Exists("ORDERS.PX"));
   ASSERT_EQ(notes.size(), 1u);
@@ -60,10 +74,10 @@ TEST_F(TableFamilyTest, DifferentLanguageDriverIsNotedAndTextCopiedUnchanged) {
   bytes[0x6A] = static_cast<char>(0xE3);  // code page 1251 in place of 437
   bytes[0x6B] = 0x04;
   WriteFileBytes(target_, bytes);
-  const engine::AppendReport report = engine::AppendAll(target_, SamplePath(kOrders));
+  const engine::AppendReport report = engine::AppendAll(target_, source_);
   ASSERT_EQ(report.notes.size(), 2u);
   EXPECT_NE(report.notes[1].find("code page 437) differs"), std::string::npos) << report.notes[1];
-  EXPECT_EQ(DumpLines(target_), DumpLines(SamplePath(kOrders)));
+  EXPECT_EQ(DumpLines(target_), DumpLines(source_));
 }
 
 TEST_F(TableFamilyTest, UnreadableSourceChangesNothing) {
@@ -95,7 +109,10 @@ TEST_F(TableFamilyTest, KeyedTableIntoItselfIsAKeyViolationThatLosesNothing) {
 }
 
 TEST_F(TableFamilyTest, UnkeyedTableIntoItselfDoublesItsRecords) {
-  const std::string contacts = dir_.copy(SamplePath("paradoxdriver/db/CONTACTS.DB"), "CONTACTS.DB");
+  TableFixture unkeyed;
+  unkeyed.addBlock({1, 2, 3});
+  unkeyed.addBlock({4, 5});
+  const std::string contacts = unkeyed.write(dir_.file("CONTACTS.DB"));
   auto expected = DumpLines(contacts);
   const auto once = expected;
   expected.insert(expected.end(), once.begin(), once.end());
@@ -107,9 +124,9 @@ TEST_F(TableFamilyTest, UnkeyedTableIntoItselfDoublesItsRecords) {
 // (a copy of the intact table) emptied, filled from the working copy (the
 // intact header grafted onto a damaged file), then opened.
 TEST_F(TableFamilyTest, RepairStatementsThroughTheQueryObject) {
-  std::string damaged = ReadFileBytes(SamplePath(kOrders));
+  const std::string intact = orders_.bytes();
+  std::string damaged = intact;
   std::fill(damaged.begin(), damaged.begin() + 300, '\xEE');
-  const std::string intact = ReadFileBytes(SamplePath(kOrders));
   const std::string working = dir_.file("Tmp_RESULT.DB");
   WriteFileBytes(working, intact.substr(0, 300) + damaged.substr(300));
   const std::string result = dir_.file("RESULT.DB");
@@ -124,8 +141,10 @@ TEST_F(TableFamilyTest, RepairStatementsThroughTheQueryObject) {
   query.open();
   EXPECT_TRUE(query.active());
   query.close();
-  EXPECT_EQ(DumpLines(result), DumpLines(SamplePath(kOrders)));
-  EXPECT_EQ(ReadFileBytes(result).substr(0x800), intact.substr(0x800));
+  EXPECT_EQ(DumpLines(result), DumpLines(source_));
+  EXPECT_EQ(DumpLines(result).size(), 150u);
+  const std::size_t headerSize = orders_.header().size();
+  EXPECT_EQ(ReadFileBytes(result).substr(headerSize), intact.substr(headerSize));
 }
 
 }  // namespace
