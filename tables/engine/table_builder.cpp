@@ -196,7 +196,7 @@ void TableBuilder::buildIndex(std::vector<std::string>* notes) {
   std::vector<std::uint8_t> index;
   try {
     const auto fixed = ReadStart(path, fmt::kFixedHeaderSize);
-    const auto header = ReadStart(path, fmt::DecodeLe16(fixed, 0x02));
+    const auto header = ReadStart(path, fmt::DecodeLe16(fixed, fmt::at::kHeaderSize));
     index = fmt::BuildPrimaryIndex(header, keySize_, leaves_);
   } catch (const fmt::FormatError& error) {
     notes->push_back("primary index " + path + " removed: " + error.what());

@@ -58,6 +58,50 @@ inline constexpr std::uint8_t kMaxVersion = 12;
 // Where the bytes the repair takes from the intact table end.
 inline constexpr std::size_t kGraftSize = 300;
 
+// Where each field of the fixed part and of the extension starts.
+namespace at {
+inline constexpr std::size_t kRecordSize = 0x00;
+inline constexpr std::size_t kHeaderSize = 0x02;
+inline constexpr std::size_t kFileType = 0x04;
+inline constexpr std::size_t kMaxTableSize = 0x05;
+inline constexpr std::size_t kNumRecords = 0x06;
+inline constexpr std::size_t kNextBlock = 0x0A;
+inline constexpr std::size_t kFileBlocks = 0x0C;
+inline constexpr std::size_t kFirstBlock = 0x0E;
+inline constexpr std::size_t kLastBlock = 0x10;
+inline constexpr std::size_t kUnknown12 = 0x12;
+inline constexpr std::size_t kModifiedFlags1 = 0x14;
+inline constexpr std::size_t kIndexFieldNumber = 0x15;
+inline constexpr std::size_t kIndexRoot = 0x1E;
+inline constexpr std::size_t kNumIndexLevels = 0x20;
+inline constexpr std::size_t kNumFields = 0x21;
+inline constexpr std::size_t kPrimaryKeyFields = 0x23;
+inline constexpr std::size_t kEncryption1 = 0x25;
+inline constexpr std::size_t kSortOrder = 0x29;
+inline constexpr std::size_t kModifiedFlags2 = 0x2A;
+inline constexpr std::size_t kChangeCount1 = 0x2D;
+inline constexpr std::size_t kChangeCount2 = 0x2E;
+inline constexpr std::size_t kWriteProtected = 0x38;
+inline constexpr std::size_t kFileVersionID = 0x39;
+inline constexpr std::size_t kMaxBlocks = 0x3A;
+inline constexpr std::size_t kAuxPasswords = 0x3D;
+inline constexpr std::size_t kAutoInc = 0x49;
+inline constexpr std::size_t kFirstFreeBlock = 0x4D;
+inline constexpr std::size_t kIndexUpdateRequired = 0x4F;
+inline constexpr std::size_t kRealHeaderSize = 0x51;
+inline constexpr std::size_t kRefIntegrity = 0x55;
+inline constexpr std::size_t kFileVerID3 = 0x58;
+inline constexpr std::size_t kFileVerID4 = 0x5A;
+inline constexpr std::size_t kEncryption2 = 0x5C;
+inline constexpr std::size_t kFileUpdateTime = 0x60;
+inline constexpr std::size_t kHiFieldID = 0x64;
+inline constexpr std::size_t kFieldNumbersOffset = 0x66;
+inline constexpr std::size_t kDosCodePage = 0x6A;
+inline constexpr std::size_t kSortOrderIDOffset = 0x6E;
+inline constexpr std::size_t kChangeCount4 = 0x70;
+}  // namespace at
+
+
 struct Field {
   std::string name;         // bytes in the table's code page
   FieldType type = FieldType::kAlpha;

@@ -34,7 +34,7 @@ std::string ReadString(Bytes b, std::size_t& pos, std::size_t limit, const char*
 void ParseNumbersAndSortOrder(Bytes b, TableHeader& h, std::size_t pos) {
   if (pos != kFixedHeaderSize + h.fieldNumbersOffset)
     Fail("field numbers at " + Hex(pos) + ", the header says " +
-             Hex(kFixedHeaderSize + h.fieldNumbersOffset), 0x66);
+             Hex(kFixedHeaderSize + h.fieldNumbersOffset), at::kFieldNumbersOffset);
   for (auto& field : h.fields) {
     if (pos + 2 > h.headerSize) Fail("field numbers run past the header's end", pos);
     field.number = DecodeLe16(b, pos);
@@ -42,11 +42,11 @@ void ParseNumbersAndSortOrder(Bytes b, TableHeader& h, std::size_t pos) {
   }
   if (pos != kFixedHeaderSize + h.sortOrderIDOffset)
     Fail("sort order name at " + Hex(pos) + ", the header says " +
-             Hex(kFixedHeaderSize + h.sortOrderIDOffset), 0x6E);
+             Hex(kFixedHeaderSize + h.sortOrderIDOffset), at::kSortOrderIDOffset);
   h.sortOrderID = ReadString(b, pos, h.headerSize, "sort order name");
   if (pos != h.realHeaderSize)
     Fail("header content ends at " + Hex(pos) + ", the header says " + Hex(h.realHeaderSize),
-         0x51);
+         at::kRealHeaderSize);
   h.parsedEnd = pos;
 }
 
@@ -67,31 +67,31 @@ bool Passes(HeaderVerdict& verdict, HeaderStage stage, Stage&& run) {
 
 void CheckPlausibleTable(const TableHeader& h) {
   if (h.fileType != kFileTypeKeyed && h.fileType != kFileTypeUnkeyed)
-    Fail("file type " + std::to_string(h.fileType) + " is not a table (0 keyed, 2 unkeyed)", 0x04);
+    Fail("file type " + std::to_string(h.fileType) + " is not a table (0 keyed, 2 unkeyed)", at::kFileType);
   if (h.fileVersionID < kMinVersion || h.fileVersionID > kMaxVersion)
-    Fail("unknown file version " + std::to_string(h.fileVersionID), 0x39);
+    Fail("unknown file version " + std::to_string(h.fileVersionID), at::kFileVersionID);
   if (h.maxTableSize < 1 || h.maxTableSize > 32)
-    Fail("block size code " + std::to_string(h.maxTableSize) + " outside 1..32 KB", 0x05);
-  if (h.recordSize == 0) Fail("record size 0", 0x00);
+    Fail("block size code " + std::to_string(h.maxTableSize) + " outside 1..32 KB", at::kMaxTableSize);
+  if (h.recordSize == 0) Fail("record size 0", at::kRecordSize);
   if (h.fileVersionID >= 5 && !h.hasExtension) Fail("header ends inside its extension", kFixedHeaderSize);
   if (h.headerSize < FieldListStart(h))
-    Fail("header size " + std::to_string(h.headerSize) + " too small", 0x02);
+    Fail("header size " + std::to_string(h.headerSize) + " too small", at::kHeaderSize);
 }
 
 void CheckFixedPart(const TableHeader& h) {
   if (h.recordSize + 6u > h.blockSize())
     Fail("record size " + std::to_string(h.recordSize) + " does not fit a block of " +
-             std::to_string(h.blockSize()) + " bytes", 0x00);
+             std::to_string(h.blockSize()) + " bytes", at::kRecordSize);
   if (h.numFields < 1 || h.numFields > 255)
-    Fail("field count " + std::to_string(h.numFields) + " outside 1..255", 0x21);
+    Fail("field count " + std::to_string(h.numFields) + " outside 1..255", at::kNumFields);
   if (h.primaryKeyFields < 0 || h.primaryKeyFields > h.numFields)
     Fail("key field count " + std::to_string(h.primaryKeyFields) + " outside 0.." +
-             std::to_string(h.numFields), 0x23);
+             std::to_string(h.numFields), at::kPrimaryKeyFields);
   if (h.keyed() != (h.primaryKeyFields > 0))
     Fail("file type " + std::to_string(h.fileType) + " with " +
-             std::to_string(h.primaryKeyFields) + " key fields", 0x23);
+             std::to_string(h.primaryKeyFields) + " key fields", at::kPrimaryKeyFields);
   if (h.fileVersionID >= 4 && h.headerSize % 0x800 != 0)
-    Fail("header size " + std::to_string(h.headerSize) + " is not a multiple of 2048", 0x02);
+    Fail("header size " + std::to_string(h.headerSize) + " is not a multiple of 2048", at::kHeaderSize);
 }
 
 void ParseFieldList(Bytes b, TableHeader& h) {
@@ -117,13 +117,13 @@ void ParseFieldList(Bytes b, TableHeader& h) {
   }
   if (offset != h.recordSize)
     Fail("record size " + std::to_string(h.recordSize) + " differs from the fields' " +
-             std::to_string(offset) + " bytes", 0x00);
+             std::to_string(offset) + " bytes", at::kRecordSize);
 }
 
 void ParseHeaderTail(Bytes b, TableHeader& h) {
   if (h.headerSize > b.size())
     Fail("header size " + std::to_string(h.headerSize) + " is beyond the end of the file (" +
-             std::to_string(b.size()) + " bytes)", 0x02);
+             std::to_string(b.size()) + " bytes)", at::kHeaderSize);
   std::size_t pos = FieldListStart(h) + 2 * h.fields.size() + 4 + 4 * h.fields.size();
   const std::size_t nameLength = h.fileVersionID >= 12 ? 261 : 79;
   if (pos + nameLength > h.headerSize) Fail("table name runs past the header's end", pos);
@@ -152,7 +152,7 @@ TableHeader ParseTableHeader(Bytes b) {
   HeaderVerdict verdict = JudgeTableHeader(b);
   if (!verdict.sound()) throw FormatError(verdict.problem);
   if (verdict.encrypted)
-    Fail("the table is encrypted", verdict.header.hasExtension ? 0x5C : 0x25);
+    Fail("the table is encrypted", verdict.header.hasExtension ? at::kEncryption2 : at::kEncryption1);
   return std::move(verdict.header);
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "tables/format/block_packer.h"
+#include "tables/format/header.h"
 #include "tables/format/header_counters.h"
 
 namespace goodsfix::format {
@@ -30,17 +31,17 @@ struct Layout {
 Layout ReadLayout(Bytes header, std::size_t keySize) {
   Layout layout;
   layout.entrySize = keySize + kEntryTail;
-  if (DecodeLe16(header, 0x00) != layout.entrySize) {
-    throw FormatError("index record size " + std::to_string(DecodeLe16(header, 0x00)) +
+  if (DecodeLe16(header, at::kRecordSize) != layout.entrySize) {
+    throw FormatError("index record size " + std::to_string(DecodeLe16(header, at::kRecordSize)) +
                       " does not match a key of " + std::to_string(keySize) + " bytes");
   }
-  const std::uint8_t kilobytes = DecodeU8(header, 0x05);
+  const std::uint8_t kilobytes = DecodeU8(header, at::kMaxTableSize);
   if (kilobytes < 1 || kilobytes > 32) {
     throw FormatError("index block size code " + std::to_string(kilobytes) + " out of range");
   }
   layout.blockSize = std::size_t{kilobytes} * 1024;
-  layout.headerSize = DecodeLe16(header, 0x02);
-  if (layout.headerSize < 0x58 || layout.headerSize > header.size()) {
+  layout.headerSize = DecodeLe16(header, at::kHeaderSize);
+  if (layout.headerSize < kFixedHeaderSize || layout.headerSize > header.size()) {
     throw FormatError("index header size " + std::to_string(layout.headerSize) + " out of range");
   }
   layout.perBlock = (layout.blockSize - kBlockHeaderSize) / layout.entrySize;
