@@ -12,6 +12,8 @@
 #   same_result A B     true when neither exists, or both hold the same
 #                       bytes apart from a .db header's modification time
 #                       (offset 0x60, four bytes); else says how they differ
+#   same_results DIR    same_result for DIR/linux and DIR/windows's
+#                       GoodsRes.db and GoodsRes.MB
 set -eu
 samples=${GOODSFIX_SAMPLES:-$samples}
 wine="$(cd "$(dirname "$0")/../.." && pwd)/tools/wine.sh"
@@ -50,4 +52,13 @@ same_result() {
   case "$1" in *.db|*.DB) keep_time=yes ;; *) keep_time=no ;; esac
   differences=$(cmp -l "$1" "$2" | awk -v t="$keep_time" 't == "no" || $1 < 97 || $1 > 100' || true)
   [ -z "$differences" ] || { echo "$1 and $2 differ:"; echo "$differences" | head -5; return 1; }
+}
+
+# True when the two sides of DIR wrote the same GoodsRes.db and GoodsRes.MB.
+same_results() {
+  same=yes
+  for extension in db MB; do
+    same_result "$1/linux/GoodsRes.$extension" "$1/windows/GoodsRes.$extension" || same=no
+  done
+  [ "$same" = yes ]
 }

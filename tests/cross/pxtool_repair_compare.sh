@@ -29,12 +29,7 @@ for table in delphi-db-samples/country.db delphi-db-samples/events.db \
     failures=$((failures + 1))
     continue
   fi
-  same=yes
-  for extension in db MB; do
-    same_result "$case_dir/linux/GoodsRes.$extension" "$case_dir/windows/GoodsRes.$extension" ||
-      same=no
-  done
-  if [ "$same" = no ]; then failures=$((failures + 1)); continue; fi
+  if ! same_results "$case_dir"; then failures=$((failures + 1)); continue; fi
   echo "$table: same result"
 done
 [ "$failures" = 0 ]

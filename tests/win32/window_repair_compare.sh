@@ -24,12 +24,7 @@ for table in delphi-db-samples/country.db delphi-db-samples/lekarstva.DB; do
     failures=$((failures + 1)); continue
   fi
   sed 's/^/  /' "$case_dir/drive.out"
-  same=yes
-  for extension in db MB; do
-    same_result "$case_dir/linux/GoodsRes.$extension" "$case_dir/windows/GoodsRes.$extension" ||
-      same=no
-  done
-  if [ "$same" = no ]; then failures=$((failures + 1)); continue; fi
+  if ! same_results "$case_dir"; then failures=$((failures + 1)); continue; fi
   echo "$table: same result as pxtool repair on Linux"
 done
 [ "$failures" = 0 ]
