@@ -59,9 +59,7 @@ TEST_F(TableFamilyTest, SecondaryIndexesGoLockFilesAndValidityChecksStay) {
 }
 
 TEST_F(TableFamilyTest, IndexOfAnotherTableIsRemovedNotTrusted) {
-  TableFixture other = Customers();
-  other.write(dir_.file("CUSTOMER.DB"));
-  fs::copy_file(dir_.file("CUSTOMER.PX"), dir_.file("ORDERS.PX"), fs::copy_options::overwrite_existing);
+  WriteFileBytes(dir_.file("ORDERS.PX"), Customers().primaryIndex());
   const auto notes = engine::EmptyTable(target_);
   EXPECT_FALSE(Exists("ORDERS.PX"));
   ASSERT_EQ(notes.size(), 1u);
