@@ -108,7 +108,7 @@ File AssembleWorkingCopy(const std::string& damaged, const std::string& intact,
   File damaged_file = OpenSource(damaged);
   File intact_file = OpenSource(intact);
   return Filled(CreateTarget(working), [&](File& working_file) {
-    std::vector<char> buffer(kStreamBufferSize);
+    std::vector<char> buffer(format::kGraftSize);
     if (ReadSome(intact_file, buffer, format::kGraftSize) != format::kGraftSize) {
       throw Error(kStreamReadError);
     }

@@ -89,8 +89,11 @@ void TableReader::rewind() {
     physical = fmt::kMaxBlocks;
   }
   stats_.physicalBlocks = static_cast<std::uint32_t>(physical);
-  // Blocks come mostly in file order: they are read a run at a time.
-  run_.assign(std::max<std::size_t>(blockSize, kRunBytes / blockSize * blockSize), 0);
+  // Blocks come mostly in file order: they are read a run at a time, the
+  // first run one block long (opening a table reads no more than it needs)
+  // and each next one twice as long, up to kRunBytes.
+  runSize_ = blockSize;
+  if (run_.size() < runSize_) run_.resize(runSize_);
   runStart_ = 0;
   runBytes_ = 0;
   block_ = run_.data();
@@ -119,8 +122,13 @@ bool TableReader::loadBlock(std::uint32_t number) {
   const std::uint64_t left = stats_.fileLength > offset ? stats_.fileLength - offset : 0;
   const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left, header_.blockSize()));
   if (offset < runStart_ || offset + want > runStart_ + runBytes_) {
+    // Never past the end of the file: a read there only finds it.
+    const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(runSize_, std::max<std::uint64_t>(left, 1)));
+    if (run_.size() < size) run_.resize(size);
     runStart_ = offset;
-    runBytes_ = ReadAt(file_, offset, run_.data(), run_.size());
+    runBytes_ = ReadAt(file_, offset, run_.data(), size);
+    const std::size_t blockSize = header_.blockSize();
+    runSize_ = std::min(runSize_ * 2, std::max(blockSize, kRunBytes / blockSize * blockSize));
   }
   block_ = run_.data() + (offset - runStart_);
   blockBytes_ = static_cast<std::size_t>(std::min<std::uint64_t>(want, runStart_ + runBytes_ - offset));
