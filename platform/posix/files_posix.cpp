@@ -175,7 +175,9 @@ File File::Open(const std::string& path, OpenMode mode, Sharing sharing) {
   try {
     if (::fstat(file.fd_, &st) != 0) throw SystemError(errno, "stat", path);
     if (int kind = KindError(st)) throw SystemError(kind, what, path);
-    ::fcntl(file.fd_, F_SETFL, ::fcntl(file.fd_, F_GETFL) & ~O_NONBLOCK);
+    // Back to blocking reads and writes; the status flags are the ones
+    // opened with, so there is nothing to ask first.
+    ::fcntl(file.fd_, F_SETFL, OpenFlags(mode) & ~O_NONBLOCK);
     if (sharing != Sharing::kShared) {
       if (int error = LockFile(file.fd_, mode != OpenMode::kRead)) {
         throw SystemError(error, "lock", path);

@@ -91,9 +91,10 @@ void TableReader::rewind() {
   stats_.physicalBlocks = static_cast<std::uint32_t>(physical);
   // Blocks come mostly in file order: they are read a run at a time, the
   // first run one block long (opening a table reads no more than it needs)
-  // and each next one twice as long, up to kRunBytes.
-  runSize_ = blockSize;
-  if (run_.size() < runSize_) run_.resize(runSize_);
+  // and each next one twice as many blocks, up to kRunBytes. A run also
+  // holds the sector after its last block, which the record screen looks at.
+  runBlocks_ = 1;
+  if (run_.size() < blockSize + kSectorSize) run_.resize(blockSize + kSectorSize);
   runStart_ = 0;
   runBytes_ = 0;
   block_ = run_.data();
@@ -122,13 +123,14 @@ bool TableReader::loadBlock(std::uint32_t number) {
   const std::uint64_t left = stats_.fileLength > offset ? stats_.fileLength - offset : 0;
   const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left, header_.blockSize()));
   if (offset < runStart_ || offset + want > runStart_ + runBytes_) {
+    const std::size_t blockSize = header_.blockSize();
     // Never past the end of the file: a read there only finds it.
-    const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(runSize_, std::max<std::uint64_t>(left, 1)));
+    const auto size = static_cast<std::size_t>(
+        std::min<std::uint64_t>(runBlocks_ * blockSize + kSectorSize, std::max<std::uint64_t>(left, 1)));
     if (run_.size() < size) run_.resize(size);
     runStart_ = offset;
     runBytes_ = ReadAt(file_, offset, run_.data(), size);
-    const std::size_t blockSize = header_.blockSize();
-    runSize_ = std::min(runSize_ * 2, std::max(blockSize, kRunBytes / blockSize * blockSize));
+    runBlocks_ = std::min(runBlocks_ * 2, std::max<std::size_t>(1, kRunBytes / blockSize));
   }
   block_ = run_.data() + (offset - runStart_);
   blockBytes_ = static_cast<std::size_t>(std::min<std::uint64_t>(want, runStart_ + runBytes_ - offset));

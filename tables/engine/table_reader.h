@@ -177,7 +177,7 @@ class TableReader {
 
   static constexpr std::size_t kRunBytes = 256 * 1024;
   std::vector<std::uint8_t> run_;      // blocks read together, from runStart_
-  std::size_t runSize_ = 0;            // bytes the next run reads
+  std::size_t runBlocks_ = 1;          // blocks the next run reads
   std::uint64_t runStart_ = 0;
   std::size_t runBytes_ = 0;
   const std::uint8_t* block_ = nullptr;  // the current block's bytes, inside run_

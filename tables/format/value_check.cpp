@@ -74,9 +74,15 @@ bool ValueCheck::Fine(const Checked& c, Bytes value) {
       const std::int64_t ms = DecodeInteger(value);
       return ms >= 0 && ms < kMillisecondsPerDay;
     }
-    default:
-      return IsAllZero(value) || Problem(c, value).empty();
+    case Rule::kTimestamp: {
+      if (IsAllZero(value)) return true;
+      const double ms = DecodeDouble(value);
+      if (!std::isfinite(ms)) return false;
+      const double day = std::floor(ms / static_cast<double>(kMillisecondsPerDay));
+      return day >= static_cast<double>(kFirstDay) && day <= static_cast<double>(kLastDay);
+    }
   }
+  return true;
 }
 
 // Empty when the (non-empty) value is one the engine writes.
