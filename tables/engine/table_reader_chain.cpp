@@ -202,7 +202,8 @@ void TableReader::noteBlocksCutOff(const Links& links) {
   entry.length = static_cast<std::uint64_t>(entry.blocks) * header_.blockSize();
   entry.detail = "block " + std::to_string(links.from) + " links to block " + std::to_string(links.highest) +
                  "; the file ends after block " + std::to_string(stats_.physicalBlocks) +
-                 ": at least " + std::to_string(entry.blocks) + " blocks are missing";
+                 ": at least " + std::to_string(entry.blocks) +
+                 (entry.blocks == 1 ? " block is missing" : " blocks are missing");
   report_.add(std::move(entry));
 }
 

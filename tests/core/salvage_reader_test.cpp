@@ -169,6 +169,30 @@ const SalvageCase kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, SalvagedRecords, ::testing::ValuesIn(kCases),
                          [](const auto& param) { return std::string(param.param.name); });
 
+// The blocks a cut took are counted from the farthest link into the
+// missing part, in words that fit the count.
+TEST(SalvagedRecordsCut, DetailCountsTheBlocksTheCutTook) {
+  TableFixture farLink = FiveBlocks();
+  farLink.blocks[1].next = 5;  // block 2 names block 5: 3, 4 and 5 are gone
+  const struct {
+    std::string bytes;
+    std::string words;
+  } cases[] = {
+      {FiveBlocks().bytes().substr(0, kHeader + 4 * kBlock),
+       "block 4 links to block 5; the file ends after block 4: at least 1 block is missing"},
+      {farLink.bytes().substr(0, kHeader + 2 * kBlock),
+       "block 2 links to block 5; the file ends after block 2: at least 3 blocks are missing"},
+  };
+  for (const auto& c : cases) {
+    const Read read = ReadAll(c.bytes);
+    std::string detail;
+    for (const auto& entry : read.report.entries) {
+      if (entry.reason == SalvageReason::kBlocksCutOff) detail = entry.detail;
+    }
+    EXPECT_EQ(detail, c.words);
+  }
+}
+
 // A 512-byte sector of zeros inside a full block: the records it touches go,
 // the others stay, and nothing blank comes back.
 TEST(SalvagedRecordsSector, ZeroedSectorRejectsTheRecordsItTouches) {
