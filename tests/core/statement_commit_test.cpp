@@ -23,7 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kCustomer[] = "paradoxdriver/db/CUSTOMER.DB";  // keyed, .PX, memos in a .MB
 
 bool Mentions(const std::vector<std::string>& notes, const std::string& text) {
   for (const std::string& note : notes) {
@@ -104,12 +103,12 @@ std::uint64_t UnreadableBlobs(const std::string& table) {
 // DELETE killed before each rename: the table has its old records with
 // every blob value, or none; the next run clears what the killed one left.
 TEST(StatementCommitTest, DeleteKilledBetweenItsRenamesLeavesAValidFamily) {
-  GOODSFIX_REQUIRE_SAMPLES();
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   for (const char* replaced : {"CUSTOMER.DB", "CUSTOMER.MB", "CUSTOMER.PX"}) {
     TempDir dir;
-    const std::string table = CopyFamily(dir, kCustomer);
+    const std::string table = Customers().write(dir.file("CUSTOMER.DB"));
     const auto before = DumpLines(table);
+    ASSERT_EQ(before.size(), 4u);
     ASSERT_EQ(UnreadableBlobs(table), 0u);
     EXPECT_EXIT(
         {
