@@ -85,11 +85,13 @@ inline constexpr std::size_t kWriteProtected = 0x38;
 inline constexpr std::size_t kFileVersionID = 0x39;
 inline constexpr std::size_t kMaxBlocks = 0x3A;
 inline constexpr std::size_t kAuxPasswords = 0x3D;
+inline constexpr std::size_t kUnencryptedMark = 0x3E;  // 1F 0F unless encrypted
 inline constexpr std::size_t kAutoInc = 0x49;
 inline constexpr std::size_t kFirstFreeBlock = 0x4D;
 inline constexpr std::size_t kIndexUpdateRequired = 0x4F;
 inline constexpr std::size_t kRealHeaderSize = 0x51;
 inline constexpr std::size_t kRefIntegrity = 0x55;
+inline constexpr std::size_t kUnknown56 = 0x56;  // 0x20 with the extension
 inline constexpr std::size_t kFileVerID3 = 0x58;
 inline constexpr std::size_t kFileVerID4 = 0x5A;
 inline constexpr std::size_t kEncryption2 = 0x5C;
@@ -97,6 +99,8 @@ inline constexpr std::size_t kFileUpdateTime = 0x60;
 inline constexpr std::size_t kHiFieldID = 0x64;
 inline constexpr std::size_t kFieldNumbersOffset = 0x66;
 inline constexpr std::size_t kDosCodePage = 0x6A;
+inline constexpr std::size_t kUnknown6C = 0x6C;
+inline constexpr std::size_t kUnknown6D = 0x6D;
 inline constexpr std::size_t kSortOrderIDOffset = 0x6E;
 inline constexpr std::size_t kChangeCount4 = 0x70;
 }  // namespace at
@@ -175,6 +179,9 @@ struct TableHeader {
   // "3.0", "3.5", "4.x", "5.x", "7.x".
   std::string versionName() const;
 };
+
+// The level a fileVersionID stands for: "3.0", "3.5", "4.x", "5.x", "7.x".
+std::string LevelName(std::uint8_t fileVersionID);
 
 // Decodes the fixed part and the extension without judging any value.
 // Needs at least kFixedHeaderSize bytes; throws FormatError otherwise.

@@ -20,13 +20,15 @@ void DecodeExtension(Bytes b, TableHeader& h) {
 
 }  // namespace
 
-std::string TableHeader::versionName() const {
+std::string LevelName(std::uint8_t fileVersionID) {
   if (fileVersionID == 3) return "3.0";
   if (fileVersionID == 4) return "3.5";
   if (fileVersionID <= 9) return "4.x";
   if (fileVersionID <= 11) return "5.x";
   return "7.x";
 }
+
+std::string TableHeader::versionName() const { return LevelName(fileVersionID); }
 
 TableHeader DecodeFixedHeader(Bytes b) {
   if (b.size() < kFixedHeaderSize)

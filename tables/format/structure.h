@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,5 +43,42 @@ struct TableStructure {
 
 // The structure a parsed header describes.
 TableStructure StructureOf(const TableHeader& header);
+
+// What a header can hold and the engine accepts, level by level:
+//   version 3..12; block size 1..4 KB up to level 4.x, 1..32 KB from 5.x;
+//   1..255 fields; types A D S $ N at every level, M B F O G from 4.x
+//   (version 5), I L T @ + # Y from 5.x (version 10); every size byte one
+//   its type allows; names of 1..25 bytes, no NUL, no two alike (ASCII
+//   letters compared without case); key fields leading, no blob among
+//   them; a record of at most a block less its 6-byte header; a table name
+//   shorter than its area (79 or 261 bytes); from version 5 a sort order
+//   name, before it neither that name nor a code page; a header of at most
+//   kMaxHeaderSize bytes.
+inline constexpr std::size_t kMaxFields = 255;
+inline constexpr std::size_t kMaxFieldNameLength = 25;
+inline constexpr std::size_t kMaxHeaderSize = 0xF800;
+
+// The first version whose tables have fields of this type.
+std::uint8_t FirstVersionWith(FieldType type);
+// The largest block size, in KB, of a version.
+std::uint8_t MaxBlockKb(std::uint8_t version);
+// The bytes the table name area holds: 79, or 261 from version 12.
+std::size_t TableNameArea(std::uint8_t version);
+
+// What makes a structure one no header can hold: the part it concerns,
+// the field (0-based) when that part is a field, and why, in words for the
+// user.
+enum class StructurePart : std::uint8_t {
+  kVersion, kBlockSize, kFieldCount, kField, kKeyFields, kRecordSize, kTableName, kSortOrder,
+  kCodePage, kHeaderSize
+};
+struct StructureFault {
+  StructurePart part = StructurePart::kField;
+  std::optional<std::size_t> field;
+  std::string message;
+};
+
+// The first rule above the structure breaks, or nothing.
+std::optional<StructureFault> FindStructureFault(const TableStructure& structure);
 
 }  // namespace goodsfix::format

@@ -4,9 +4,6 @@
 // (pxlib is not given the .MB files: Debian's build crashes on them; blob
 // values are checked by our own dump in the core tests.)
 #include <gtest/gtest.h>
-extern "C" {
-#include <paradox.h>
-}
 
 #include <filesystem>
 
@@ -14,50 +11,12 @@ extern "C" {
 #include "tables/engine/table_family.h"
 #include "tables/engine/table_writer.h"
 #include "tests/core/writer_fixtures.h"
+#include "tests/oracle/pxlib_file.h"
 
 namespace goodsfix::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-void RecordError(pxdoc_t*, int, const char* message, void* data) {
-  static_cast<std::vector<std::string>*>(data)->push_back(message);
-}
-
-// A pxlib document on a file; its errors collected instead of printed.
-class PxlibFile {
- public:
-  explicit PxlibFile(const std::string& path)
-      : doc_(PX_new3(RecordError, nullptr, nullptr, nullptr, &errors_)) {
-    opened_ = PX_open_file(doc_, path.c_str()) == 0;
-  }
-  ~PxlibFile() {
-    if (opened_) PX_close(doc_);
-    PX_delete(doc_);
-  }
-  PxlibFile(const PxlibFile&) = delete;
-  PxlibFile& operator=(const PxlibFile&) = delete;
-
-  bool opened() const { return opened_; }
-  pxdoc_t* doc() { return doc_; }
-  const std::vector<std::string>& errors() const { return errors_; }
-
-  std::vector<Record> records() {
-    std::vector<Record> out;
-    const int n = PX_get_num_records(doc_);
-    Record buffer(static_cast<std::size_t>(doc_->px_head->px_recordsize));
-    for (int i = 0; i < n; ++i) {
-      if (PX_get_record(doc_, i, reinterpret_cast<char*>(buffer.data())) == nullptr) break;
-      out.push_back(buffer);
-    }
-    return out;
-  }
-
- private:
-  std::vector<std::string> errors_;
-  pxdoc_t* doc_;
-  bool opened_ = false;
-};
 
 // Blob descriptors point at new places in the new .MB: compare the rest.
 void MaskBlobPointers(const format::TableHeader& h, std::vector<Record>* records) {
