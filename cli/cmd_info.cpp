@@ -12,6 +12,8 @@
 #include "tables/engine/engine_error.h"
 #include "tables/engine/record_text.h"
 #include "tables/engine/table_reader.h"
+#include "tables/format/structure.h"
+#include "tables/structure/structure_text.h"
 
 namespace goodsfix::cli {
 
@@ -21,10 +23,16 @@ namespace {
 
 const char kInfoUsage[] =
     "Usage: pxtool info TABLE\n"
+    "       pxtool info --structure TABLE\n"
     "\n"
     "Shows TABLE's header in readable form, the counters the header gives next to\n"
     "those counted in the file, and a line for every inconsistency found. Exits\n"
-    "with status 1 when the engine cannot open the table.\n";
+    "with status 1 when the engine cannot open the table.\n"
+    "\n"
+    "  --structure  print only the table's structure (version, block size, sort\n"
+    "               order, code page, one field a line with its name, type and\n"
+    "               size, key fields marked) as text `pxtool repair --structure`\n"
+    "               reads; names are bytes of the table's code page\n";
 
 std::string Text(const std::string& bytes) {
   return engine::EscapeText(fmt::Bytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
@@ -90,12 +98,15 @@ int InfoOnRefusedTable(const std::string& path, const engine::EngineError& error
 
 }  // namespace
 
-int RunInfo(const Args& args) {
-  if (std::find(args.begin(), args.end(), "--help") != args.end() ||
-      std::find(args.begin(), args.end(), "-h") != args.end()) {
+int RunInfo(const Args& given) {
+  if (std::find(given.begin(), given.end(), "--help") != given.end() ||
+      std::find(given.begin(), given.end(), "-h") != given.end()) {
     std::cout << kInfoUsage;
     return 0;
   }
+  Args args = given;
+  const bool structure = !args.empty() && args[0] == "--structure";
+  if (structure) args.erase(args.begin());
   if (args.size() != 1 || args[0].empty() || args[0][0] == '-')
     return UsageError(args.empty() ? "info: no table named" : "info: expects exactly one table");
   std::unique_ptr<engine::TableReader> reader;
@@ -103,7 +114,16 @@ int RunInfo(const Args& args) {
     reader = std::make_unique<engine::TableReader>(args[0]);
   } catch (const engine::EngineError& e) {
     if (e.code() == engine::code::kNoSuchTable) throw;
+    if (structure) {
+      for (const auto& line : e.lines()) std::cerr << "pxtool: " << line << '\n';
+      std::cerr << "pxtool: the engine cannot open " << args[0] << '\n';
+      return kExitFailure;
+    }
     return InfoOnRefusedTable(args[0], e);
+  }
+  if (structure) {
+    std::cout << structure::StructureText(fmt::StructureOf(reader->header()));
+    return 0;
   }
   engine::RecordView record;
   while (reader->next(&record)) {
