@@ -1,8 +1,9 @@
-// pxtool repair [--report FILE] DAMAGED INTACT RESULT: the repair of the
-// "Восстановить" button. The completion message goes to stdout, an error to
-// stderr, with the full stop the window's error box would add; --report
-// writes the salvage report as JSON (salvage_json.h) after a repair that
-// completed.
+// pxtool repair [--report FILE] [--structure FILE] DAMAGED [INTACT] RESULT:
+// the repair of the "Восстановить" button, with an intact table or without
+// one (the structure inferred from DAMAGED, or read from a structure file).
+// The completion message goes to stdout, an error to stderr, with the full
+// stop the window's error box would add; --report writes the salvage report
+// as JSON (salvage_json.h) after a repair that completed.
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -21,6 +22,7 @@ namespace {
 
 const char kRepairHelp[] =
     "Usage: pxtool repair [--report FILE] DAMAGED INTACT RESULT\n"
+    "       pxtool repair [--report FILE] [--structure FILE] DAMAGED RESULT\n"
     "\n"
     "Rebuilds the table DAMAGED, whose header is damaged, at RESULT: the first 300\n"
     "bytes of INTACT (a table of the same structure) are put before the rest of\n"
@@ -29,9 +31,18 @@ const char kRepairHelp[] =
     "only read. An existing RESULT is replaced. Reading a table over 50 MB shows a\n"
     "progress line on standard error when it is a terminal.\n"
     "\n"
-    "  --report FILE  also write what the copy left out, kept with doubt or set\n"
-    "                 aside (counts, then each block or record with its file\n"
-    "                 offset, reason and raw bytes in hex) to FILE as JSON\n";
+    "Without INTACT, the structure is rebuilt from DAMAGED itself (its blocks, what\n"
+    "is left of its header, its .PX and .MB, the values in its records), or read\n"
+    "from a structure file; a header written for it takes INTACT's place. A\n"
+    "structure the evidence does not settle is refused, saying what is open.\n"
+    "\n"
+    "  --report FILE     also write what the copy left out, kept with doubt or set\n"
+    "                    aside (counts, then each block or record with its file\n"
+    "                    offset, reason and raw bytes in hex) to FILE as JSON\n"
+    "  --structure FILE  take the structure from FILE, as `pxtool info --structure`\n"
+    "                    prints it (edited by hand, or from a table of that\n"
+    "                    structure); a structure that does not fit DAMAGED's\n"
+    "                    blocks is refused with the reason\n";
 
 // The error box's rule: a full stop after a text whose last byte, unsigned,
 // lies above the full stop's code.
@@ -49,9 +60,9 @@ bool ReportNamesATable(const std::string& report, const Args& tables) {
   return false;
 }
 
-bool WriteReport(const std::string& path, const Args& tables, const engine::SalvageReport& salvage) {
+bool WriteReport(const std::string& path, const RepairPaths& paths, const engine::SalvageReport& salvage) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  WriteSalvageJson({tables[0], tables[1], tables[2]}, salvage, out);
+  WriteSalvageJson(paths, salvage, out);
   out.close();
   if (out) return true;
   std::cerr << "pxtool: cannot write the report " << path << "\n";
@@ -66,22 +77,35 @@ int RunRepair(const Args& args) {
     return 0;
   }
   Args tables = args;
-  std::string report;
-  if (tables.size() >= 2 && tables[0] == "--report") {
-    report = tables[1];
+  std::string report, structure;
+  while (tables.size() >= 2 && (tables[0] == "--report" || tables[0] == "--structure")) {
+    std::string& option = tables[0] == "--report" ? report : structure;
+    if (!option.empty()) return UsageError("'repair' takes " + tables[0] + " once");
+    option = tables[1];
+    if (option.empty()) return UsageError("'repair': " + tables[0] + " names no file");
     tables.erase(tables.begin(), tables.begin() + 2);
   }
-  if (tables.size() != 3) return UsageError("'repair' takes three paths: DAMAGED INTACT RESULT");
-  if (!report.empty() && ReportNamesATable(report, tables))
-    return UsageError("the report " + report + " would overwrite a table of the repair");
+  if (tables.size() != 2 && tables.size() != 3)
+    return UsageError("'repair' takes three paths, DAMAGED INTACT RESULT, or two, DAMAGED RESULT");
+  if (tables.size() == 3 && !structure.empty())
+    return UsageError("'repair': --structure takes the place of INTACT: name DAMAGED and RESULT only");
+  const RepairPaths paths{tables.front(), tables.size() == 3 ? tables[1] : "", tables.back()};
+  if (!report.empty() && (ReportNamesATable(report, tables) || (!structure.empty() && platform::SameFile(report, structure))))
+    return UsageError("the report " + report + " would overwrite a file of the repair");
   try {
     std::optional<RepairOutcome> outcome;
     {
       const ProgressLine progress;  // erased before anything else is printed
-      outcome.emplace(RepairTable(tables[0], tables[1], tables[2]));
+      if (tables.size() == 3) {
+        outcome.emplace(RepairTable(paths.damaged, paths.intact, paths.result));
+      } else if (!structure.empty()) {
+        outcome.emplace(RepairWithStructure(structure, paths.damaged, paths.result));
+      } else {
+        outcome.emplace(RepairWithoutIntact(paths.damaged, paths.result));
+      }
     }
     std::cout << outcome->message << "\n";
-    if (!report.empty() && !WriteReport(report, tables, outcome->salvage)) return kExitFailure;
+    if (!report.empty() && !WriteReport(report, paths, outcome->salvage)) return kExitFailure;
     return 0;
   } catch (const Error& e) {
     std::cerr << WithFullStop(e.what()) << "\n";

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "tables/format/file_names.h"
+
 namespace goodsfix {
 
 namespace {
@@ -49,21 +51,38 @@ std::vector<std::string> SalvageLines(const engine::SalvageReport& s) {
   return lines;
 }
 
+// Where the structure came from, after the result's name.
+std::string StructureLine(const StructureNote& n) {
+  const std::string fields = "полей — " + std::to_string(n.fields);
+  if (!n.structureFile.empty()) return "Структура таблицы взята из файла " + n.structureFile + ": " + fields + ".";
+  return "Структура таблицы восстановлена по поврежденному файлу: " + fields +
+         (n.namesRecovered ? ", имена полей восстановлены."
+                           : ", имена полей не сохранились (поля названы " + n.firstName +
+                                 (n.lastName != n.firstName ? "–" + n.lastName : "") + ").");
+}
+
+// How records whose field names were made up reach a table of the right
+// names: the host engine's INSERT ... SELECT * pairs fields by position.
+std::string PositionalCopyLine(const std::string& result) {
+  return "Если Тарвел не примет файл с такими именами полей, перенесите записи в опустошенную таблицу "
+         "той же структуры запросом INSERT INTO \"Goods.db\" SELECT * FROM \"" + format::NamePart(result) +
+         "\": поля переносятся по порядку, а не по именам.";
+}
+
 }  // namespace
 
 std::string CompletionMessage(const std::string& result, const std::string& resultBlob,
-                              const engine::SalvageReport& salvage) {
-  std::vector<std::string> lines = {
-      "Восстановление завершено! Создан файл:",
-      result,
-      "Поместите восстановленный",
-      "файл в рабочий каталог под именем Goods.db!",
-  };
+                              const engine::SalvageReport& salvage, const StructureNote* structure) {
+  std::vector<std::string> lines = {"Восстановление завершено! Создан файл:", result};
+  if (structure) lines.push_back(StructureLine(*structure));
+  for (const char* line : {"Поместите восстановленный", "файл в рабочий каталог под именем Goods.db!"})
+    lines.push_back(line);
   if (!resultBlob.empty()) {
     lines.push_back("Файл " + resultBlob + " переименуйте вместе с ним в Goods.MB!");
   }
   lines.push_back("Удалите из этого каталога старые файлы Goods.px и Goods.val");
   lines.push_back("Они будут созданы автоматически при следующем запуске Тарвел");
+  if (structure && !structure->namesRecovered) lines.push_back(PositionalCopyLine(result));
   for (std::string& line : SalvageLines(salvage)) lines.push_back(std::move(line));
   return Joined(lines, "\r\n");
 }

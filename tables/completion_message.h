@@ -3,6 +3,7 @@
 // and how much, in plain words.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "tables/engine/salvage_report.h"
@@ -12,10 +13,22 @@ namespace goodsfix {
 // Every line that says something was lost begins with this mark.
 inline constexpr char kLossMark[] = "ВНИМАНИЕ!";
 
+// Where a repair without an intact table took the result's structure from.
+struct StructureNote {
+  std::string structureFile;  // the structure file; empty: rebuilt from the damaged file
+  std::size_t fields = 0;
+  // false: the names did not survive; the fields are named from
+  // firstName to lastName.
+  bool namesRecovered = true;
+  std::string firstName, lastName;
+};
+
 // result: the result path as the user gave it; resultBlob: the result's
-// .MB, empty when it has none. Lines joined by CR LF, none after the last.
+// .MB, empty when it has none; structure: set for a repair without an intact
+// table. Lines joined by CR LF, none after the last.
 std::string CompletionMessage(const std::string& result, const std::string& resultBlob,
-                              const engine::SalvageReport& salvage);
+                              const engine::SalvageReport& salvage,
+                              const StructureNote* structure = nullptr);
 
 // True when the message says something was lost (a line begins with
 // kLossMark): the window then shows it with the warning icon.

@@ -22,29 +22,6 @@ bool HasBlobFields(const format::TableHeader& header) {
                      [](const format::Field& f) { return format::IsBlobType(f.type); });
 }
 
-// True when the block's record count fits the table. Its links are not
-// judged: a file cut short, blocks swapped or re-linked keep counts that fit
-// and the engine reads their records; another structure's blocks do not.
-bool BlockParses(Bytes block, const format::TableHeader& header) {
-  const format::BlockHeader head = format::DecodeBlockHeader(block);
-  const std::size_t capacity = format::BlockCapacity(header.blockSize(), header.recordSize);
-  return format::RecordsInBlock(head.addDataSize, header.recordSize, capacity).has_value();
-}
-
-// Blocks of a smaller size that divides this one start where these do, and
-// their counts fit; the blocks of that size inside give them away: a count
-// that fits and a link naming a neighbour in the smaller size's numbering.
-bool HoldsSmallerBlock(Bytes block, std::uint64_t offset, const format::TableHeader& header,
-                       std::size_t smallKb) {
-  const std::size_t small = smallKb * 1024;
-  if (block.size() < small + format::kBlockHeaderSize) return false;
-  const format::BlockHeader head = format::DecodeBlockHeader(block.subspan(small));
-  const std::size_t capacity = format::BlockCapacity(small, header.recordSize);
-  if (!format::RecordsInBlock(head.addDataSize, header.recordSize, capacity)) return false;
-  const std::uint64_t number = (offset + small - header.headerSize) / small + 1;
-  return head.prev == number - 1 || head.next == number + 1;
-}
-
 // The most blocks that hold blocks of one smaller size.
 std::uint64_t MostHoldingSmaller(const std::vector<std::uint64_t>& bySize) {
   std::uint64_t most = 0;
@@ -82,7 +59,31 @@ void ScanBlocks(platform::File& file, std::uint64_t length, const format::TableH
 
 }  // namespace
 
-GraftReport CheckGraft(const std::string& path) {
+bool BlockParses(Bytes block, const format::TableHeader& header) {
+  const format::BlockHeader head = format::DecodeBlockHeader(block);
+  const std::size_t capacity = format::BlockCapacity(header.blockSize(), header.recordSize);
+  return format::RecordsInBlock(head.addDataSize, header.recordSize, capacity).has_value();
+}
+
+// Blocks of a smaller size that divides this one start where these do, and
+// their counts fit; the blocks of that size inside give them away: a count
+// that fits and a link naming a neighbour in the smaller size's numbering.
+bool HoldsSmallerBlock(Bytes block, std::uint64_t offset, const format::TableHeader& header,
+                       std::size_t smallKb) {
+  const std::size_t small = smallKb * 1024;
+  if (block.size() < small + format::kBlockHeaderSize) return false;
+  const format::BlockHeader head = format::DecodeBlockHeader(block.subspan(small));
+  const std::size_t capacity = format::BlockCapacity(small, header.recordSize);
+  if (!format::RecordsInBlock(head.addDataSize, header.recordSize, capacity)) return false;
+  const std::uint64_t number = (offset + small - header.headerSize) / small + 1;
+  return head.prev == number - 1 || head.next == number + 1;
+}
+
+bool BlocksMismatch(std::uint64_t blocks, std::uint64_t parsed, std::uint64_t holdingSmaller) {
+  return parsed * 2 < blocks || holdingSmaller * 2 > blocks;
+}
+
+GraftReport CheckGraft(const std::string& path, const char* mismatch) {
   platform::File file = platform::File::Open(path, platform::OpenMode::kRead);
   const std::uint64_t length = file.size();
   const format::HeaderVerdict verdict = engine::ReadTableHeader(file, length);
@@ -94,9 +95,8 @@ GraftReport CheckGraft(const std::string& path) {
   report.hasBlobFields = HasBlobFields(verdict.header);
   ScanBlocks(file, length, verdict.header, report);
   // Enciphered blocks cannot be judged by their headers.
-  if (!verdict.encrypted &&
-      (report.blocksParsed * 2 < report.blocks || report.blocksOfASmallerSize * 2 > report.blocks)) {
-    throw Error(kStructureMismatch);
+  if (!verdict.encrypted && BlocksMismatch(report.blocks, report.blocksParsed, report.blocksOfASmallerSize)) {
+    throw Error(mismatch);
   }
   report.tailFits = verdict.sound();
   report.tailProblem = verdict.problem;

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+#include "tables/format/header.h"
+
 namespace goodsfix {
 
 struct GraftReport {
@@ -32,17 +34,33 @@ inline constexpr char kStructureMismatch[] =
     "ОШИБКА! Структура неповрежденной таблицы не совпадает со структурой поврежденной: "
     "записи поврежденного файла не читаются с ее заголовком. Укажите неповрежденную "
     "таблицу той же структуры!";
+inline constexpr char kRebuiltStructureMismatch[] =
+    "ОШИБКА! Структура не подходит к поврежденной таблице: большая часть ее блоков не читается "
+    "с заголовком, записанным по этой структуре.";
 inline constexpr char kNotATableHeader[] =
     "ОШИБКА! Первые 300 байт неповрежденного файла не являются заголовком таблицы Paradox!";
 
 // Reads the working copy at path and checks it as described above. Throws
 // goodsfix::Error with kNotATableHeader when the header fails the engine's
-// fixed-part or field-list stage, and with kStructureMismatch when fewer
+// fixed-part or field-list stage, and with mismatch when fewer
 // than half of the data blocks parse, or more than half hold blocks of a
 // smaller size (unless the table is encrypted, when block headers cannot be
 // judged). Links are never judged: a file cut short or with blocks swapped
 // is read all the same. Throws platform::SystemError when a read
 // fails.
-GraftReport CheckGraft(const std::string& path);
+GraftReport CheckGraft(const std::string& path, const char* mismatch = kStructureMismatch);
+
+// The check's tests, also for a structure held against a damaged file's
+// blocks. A block parses when its record count fits the table; its links
+// are not judged: a file cut short, blocks swapped or re-linked keep counts
+// that fit and the engine reads their records; another structure's blocks
+// do not. offset: where the block starts in a file whose block 1 starts at
+// header.headerSize.
+bool BlockParses(format::Bytes block, const format::TableHeader& header);
+bool HoldsSmallerBlock(format::Bytes block, std::uint64_t offset, const format::TableHeader& header,
+                       std::size_t smallKb);
+// Of blocks judged: fewer than half parse, or more than half hold blocks of
+// one smaller size.
+bool BlocksMismatch(std::uint64_t blocks, std::uint64_t parsed, std::uint64_t holdingSmaller);
 
 }  // namespace goodsfix

@@ -8,12 +8,16 @@
 //  3. Refuse paths with a double quote (they cannot be named in a
 //     statement), and a result path that cannot hold a file (empty, a
 //     folder, a device or a pipe, which is never deleted).
+//  Without an intact table the damaged file's structure is inferred or read
+//  from a structure file, and a header written for it (rebuilt_header.h)
+//  takes the intact table's place in steps 4-5 and 7.
 //  4-5. Assemble the working copy (working_copy.h); it is created new, held
 //     locked for the whole repair, and removed however the repair ends.
 //     Check that the damaged body holds together under the grafted header
 //     (graft_check.h), and give the working copy the damaged blob file.
 //  6. Delete an old file at the result path.
-//  7. Copy the intact table (and its blob file) to the staged result.
+//  7. Copy the intact table (and its blob file) to the staged result, or
+//     create it from the written header (and a fresh blob file).
 //  8. Through the engine: empty the staged result, copy in every record it
 //     reads from the working copy, and open it once.
 //  9. Flush the staged result and give it the result's name; delete the
@@ -29,6 +33,8 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/files.h"
@@ -40,6 +46,7 @@
 #include "tables/format/file_names.h"
 #include "tables/graft_check.h"
 #include "tables/path_quote.h"
+#include "tables/rebuilt_header.h"
 #include "tables/repair_names.h"
 #include "tables/staged_result.h"
 #include "tables/working_copy.h"
@@ -59,9 +66,9 @@ void RefuseResultThatIsNoFile(const RepairFiles& f) {
   }
 }
 
-GraftReport CheckWorkingCopy(const std::string& working) {
+GraftReport CheckWorkingCopy(const std::string& working, const char* mismatch) {
   try {
-    return CheckGraft(working);
+    return CheckGraft(working, mismatch);
   } catch (const SystemError&) {
     throw Error("Stream read error");
   }
@@ -131,6 +138,90 @@ engine::SalvageReport Rebuild(const std::string& result, const std::string& work
   return salvage;
 }
 
+// What the result's structure comes from: steps 4-5 (the working copy) and
+// step 7 (the staged result).
+struct Source {
+  std::function<platform::File(const std::string& working)> assemble;
+  std::function<void(StagedResult&, bool blobs)> stage;
+  const char* mismatch;  // the working copy's check's refusal
+  // Where block 1 starts in the working copy and in the damaged file: the
+  // report names offsets in the damaged file.
+  std::uint64_t workingStart = 0, damagedStart = 0;
+};
+
+void ToDamagedOffsets(engine::SalvageReport& salvage, const Source& source) {
+  for (engine::SalvageEntry& entry : salvage.entries) {
+    if (entry.offset >= source.workingStart) entry.offset = entry.offset - source.workingStart + source.damagedStart;
+  }
+}
+
+// Steps 4 to 10, once the names are checked.
+RepairOutcome Run(const RepairFiles& files, const Source& source, const StructureNote* note) {
+  CreatedFiles own;
+  own.add(source.assemble(files.working));
+  const GraftReport graft = CheckWorkingCopy(files.working, source.mismatch);
+  std::string result_blob;
+  if (graft.hasBlobFields) {
+    PrepareWorkingBlobFile(files.damaged, files.working, own);
+    result_blob = format::BlobFilePath(files.result);
+  }
+  const std::string result_blob_file = result_blob.empty() ? "" : platform::FinalPath(result_blob);
+
+  ClearResult(files.resultFile, files.result);
+  if (!result_blob.empty()) ClearResult(result_blob_file, result_blob);
+  StagedResult staged(files.staging);
+  source.stage(staged, graft.hasBlobFields);
+  RepairOutcome outcome;
+  outcome.salvage = Rebuild(staged.path(), files.working);
+  ToDamagedOffsets(outcome.salvage, source);
+  staged.place(files.resultFile, result_blob_file, files.result);
+  own.removeAll();
+  if (!platform::FileExists(result_blob)) result_blob.clear();
+  outcome.message = CompletionMessage(files.result, result_blob, outcome.salvage, note);
+  return outcome;
+}
+
+std::function<structure::Inference(const std::string&)>& InferenceInUse() {
+  static std::function<structure::Inference(const std::string&)> infer = structure::InferStructure;
+  return infer;
+}
+
+// The names a structure's fields were given, for the message: the first
+// and the last field's.
+StructureNote NoteOn(const RebuiltHeader& rebuilt, const std::string& structureFile) {
+  StructureNote note;
+  note.structureFile = structureFile;
+  note.fields = rebuilt.structure.fields.size();
+  note.namesRecovered = rebuilt.namesRecovered;
+  note.firstName = rebuilt.structure.fields.front().name;
+  note.lastName = rebuilt.structure.fields.back().name;
+  return note;
+}
+
+// The repair without an intact table: the structure given in structureFile,
+// or inferred from the damaged file when that is empty.
+RepairOutcome RepairRebuilt(const std::string& damaged, const std::string& result,
+                            const std::string& structureFile) {
+  RepairFiles files = NameRepairFiles(damaged, "", result);
+  files.withIntact = false;
+  files.structureFile = structureFile;
+  CheckNames(files);
+  for (const std::string& path : {damaged, result}) RefuseQuoteInPath(path);
+  RefuseResultThatIsNoFile(files);
+  std::optional<format::TableStructure> given;
+  if (!structureFile.empty()) given = ReadStructureFile(structureFile);
+  const RebuiltHeader rebuilt = RebuildHeader(
+      damaged, {given ? &*given : nullptr, structureFile, InferenceInUse()}, format::NamePart(files.resultFile));
+  const StructureNote note = NoteOn(rebuilt, structureFile);
+  return Run(files,
+             {[&](const std::string& working) {
+                return AssembleRebuiltCopy(damaged, rebuilt.bytes, rebuilt.dataStart, working);
+              },
+              [&](StagedResult& staged, bool blobs) { staged.createEmpty(rebuilt.bytes, blobs, result); },
+              kRebuiltStructureMismatch, rebuilt.bytes.size(), rebuilt.dataStart},
+             &note);
+}
+
 }  // namespace
 
 RepairOutcome RepairTable(const std::string& damaged, const std::string& intact,
@@ -139,32 +230,28 @@ RepairOutcome RepairTable(const std::string& damaged, const std::string& intact,
   CheckNames(files);
   for (const std::string& path : {damaged, intact, result}) RefuseQuoteInPath(path);
   RefuseResultThatIsNoFile(files);
+  return Run(files, {[&](const std::string& working) { return AssembleWorkingCopy(damaged, intact, working); },
+                     [&](StagedResult& staged, bool blobs) { staged.copyIntact(intact, blobs, result); },
+                     kStructureMismatch},
+             nullptr);
+}
 
-  CreatedFiles own;
-  own.add(AssembleWorkingCopy(damaged, intact, files.working));
-  const GraftReport graft = CheckWorkingCopy(files.working);
-  std::string result_blob;
-  if (graft.hasBlobFields) {
-    PrepareWorkingBlobFile(damaged, files.working, own);
-    result_blob = format::BlobFilePath(result);
-  }
-  const std::string result_blob_file = result_blob.empty() ? "" : platform::FinalPath(result_blob);
+RepairOutcome RepairWithStructure(const std::string& structureFile, const std::string& damaged,
+                                  const std::string& result) {
+  return RepairRebuilt(damaged, result, structureFile);
+}
 
-  ClearResult(files.resultFile, result);
-  if (!result_blob.empty()) ClearResult(result_blob_file, result_blob);
-  StagedResult staged(files.staging);
-  staged.copyIntact(intact, graft.hasBlobFields, result);
-  RepairOutcome outcome;
-  outcome.salvage = Rebuild(staged.path(), files.working);
-  staged.place(files.resultFile, result_blob_file, result);
-  own.removeAll();
-  if (!platform::FileExists(result_blob)) result_blob.clear();
-  outcome.message = CompletionMessage(result, result_blob, outcome.salvage);
-  return outcome;
+RepairOutcome RepairWithoutIntact(const std::string& damaged, const std::string& result) {
+  return RepairRebuilt(damaged, result, "");
+}
+
+void SetStructureInference(std::function<structure::Inference(const std::string&)> infer) {
+  InferenceInUse() = infer ? std::move(infer) : structure::InferStructure;
 }
 
 std::string Repair(const std::string& damaged, const std::string& intact,
                    const std::string& result) {
+  if (intact.empty()) return RepairWithoutIntact(damaged, result).message;
   return RepairTable(damaged, intact, result).message;
 }
 

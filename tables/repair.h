@@ -1,9 +1,11 @@
 // The repair behind "Восстановить".
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "tables/engine/salvage_report.h"
+#include "tables/structure/infer.h"
 
 namespace goodsfix {
 
@@ -14,12 +16,29 @@ struct RepairOutcome {
 
 // Builds at result a table with the structure of intact and every record the
 // engine can read from damaged, whose first 300 bytes are replaced by those
-// of intact. Returns the completion message for the information dialog;
-// throws goodsfix::Error with the user's message on failure.
+// of intact; with no intact table named (an empty intact), as
+// RepairWithoutIntact. Returns the completion message for the information
+// dialog; throws goodsfix::Error with the user's message on failure.
 std::string Repair(const std::string& damaged, const std::string& intact,
                    const std::string& result);
-// The same, with the salvage report of the copy.
+// The repair with an intact table, with the salvage report of the copy.
 RepairOutcome RepairTable(const std::string& damaged, const std::string& intact,
                           const std::string& result);
+
+// The repair without an intact table: the structure is inferred from the
+// damaged file (structure/infer.h), its header written anew and put before
+// the damaged file's blocks (rebuilt_header.h), the result created empty
+// from that header, and the records copied as in every repair. A structure
+// the evidence does not settle, or that does not fit the damaged file's
+// blocks, is refused with the reason before anything is written.
+RepairOutcome RepairWithoutIntact(const std::string& damaged, const std::string& result);
+// The same with the structure read from a structure file
+// (structure/structure_text.h).
+RepairOutcome RepairWithStructure(const std::string& structureFile, const std::string& damaged,
+                                  const std::string& result);
+
+// The inference RepairWithoutIntact uses; a test may put another in its
+// place (an empty one: structure::InferStructure again).
+void SetStructureInference(std::function<structure::Inference(const std::string&)> infer);
 
 }  // namespace goodsfix

@@ -25,12 +25,19 @@ bool NamesOneOf(const std::string& path, const std::vector<std::string>& others)
 
 // The tables and blob files by name, existing or not: the paths as given are
 // compared even when nothing is there yet.
+// The tables the repair reads.
+std::vector<std::string> ReadTables(const RepairFiles& f) {
+  if (f.withIntact) return {f.damaged, f.intact};
+  return {f.damaged};
+}
+
 void CheckTableNames(const RepairFiles& f) {
-  std::vector<std::string> sources = {f.damaged, f.intact};
-  for (const std::string& table : {f.damaged, f.intact}) {
+  std::vector<std::string> sources = ReadTables(f);
+  for (const std::string& table : ReadTables(f)) {
     const std::string blob = engine::FindBlobFile(table);
     if (!blob.empty()) sources.push_back(blob);
   }
+  if (!f.structureFile.empty()) sources.push_back(f.structureFile);
   for (const std::string& target : {f.result, f.working, f.staging, format::BlobFilePath(f.result),
                                      format::BlobFilePath(f.working), format::BlobFilePath(f.staging)}) {
     if (NamesOneOf(target, sources)) throw Error(kNotUnique);
@@ -41,11 +48,14 @@ void CheckTableNames(const RepairFiles& f) {
 // repair or the engine may write: by identity, whatever the spelling.
 void CheckFamilies(const RepairFiles& f) {
   std::vector<platform::FileId> read;
-  for (const std::string& table : {f.damaged, f.intact}) {
+  for (const std::string& table : ReadTables(f)) {
     if (table.empty()) continue;
     for (const std::string& name : engine::FamilyFiles(table, false)) {
       if (const auto id = platform::PathFileId(name)) read.push_back(*id);
     }
+  }
+  if (!f.structureFile.empty()) {
+    if (const auto id = platform::PathFileId(f.structureFile)) read.push_back(*id);
   }
   for (const std::string& table : {f.result, f.resultFile, f.working, f.staging}) {
     if (table.empty()) continue;
@@ -60,7 +70,7 @@ void CheckFamilies(const RepairFiles& f) {
 
 RepairFiles NameRepairFiles(const std::string& damaged, const std::string& intact,
                             const std::string& result) {
-  RepairFiles files{damaged, intact, result, {}, WorkingPath(result), {}};
+  RepairFiles files{damaged, intact, result, true, {}, {}, WorkingPath(result), {}};
   try {
     files.resultFile = platform::FinalPath(result);
   } catch (const platform::SystemError&) {

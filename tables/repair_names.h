@@ -7,6 +7,8 @@ namespace goodsfix {
 
 struct RepairFiles {
   std::string damaged, intact, result;  // as given
+  bool withIntact = true;      // false: a repair without an intact table
+  std::string structureFile;   // read in place of an intact table, or empty
   // The file the result path names in the end: where the result path is a
   // symbolic link, the file it leads to (the link stays).
   std::string resultFile;
@@ -24,7 +26,7 @@ RepairFiles NameRepairFiles(const std::string& damaged, const std::string& intac
 // or delete (the result, the working copy and the staged result, each with
 // every file of its family and the engine's replacement files) is a file of
 // the damaged or the intact table's family (the table, its .MB, .PX, .VAL
-// and secondary indexes). Two names are one file when they are the same
+// and secondary indexes), or the structure file. Two names are one file when they are the same
 // string, when the file system resolves them to one file (relative and
 // absolute forms, letter case, hard and symbolic links), or, for files that
 // do not exist yet, when they name the same folder and name. An empty name

@@ -8,6 +8,7 @@
 #include "tables/engine/table_family.h"
 #include "tables/error.h"
 #include "tables/format/file_names.h"
+#include "tables/format/mb_writer.h"
 #include "tables/working_copy.h"
 
 namespace goodsfix {
@@ -23,6 +24,18 @@ void CopyHeld(const std::string& from, const std::string& to) {
   File target = CreateOwnFile(to);
   try {
     CopyRest(source, target);
+  } catch (...) {
+    target.remove();
+    throw;
+  }
+  engine::HoldFile(std::move(target));
+}
+
+// Writes bytes into a new file of ours at to, which the session holds.
+void CreateHeld(const std::string& to, const std::vector<std::uint8_t>& bytes) {
+  File target = CreateOwnFile(to);
+  try {
+    target.write(bytes.data(), bytes.size());
   } catch (...) {
     target.remove();
     throw;
@@ -74,6 +87,16 @@ void StagedResult::copyIntact(const std::string& intact, bool blobs, const std::
     const bool read_failed = e.path() != staging_ && e.path() != stagingBlob_;
     throw Error("ОШИБКА копирования файла \"" + (read_failed ? from : result) +
                 "\": " + e.systemText());
+  }
+}
+
+void StagedResult::createEmpty(const std::vector<std::uint8_t>& header, bool blobs,
+                               const std::string& result) {
+  try {
+    CreateHeld(staging_, header);
+    if (blobs) CreateHeld(stagingBlob_, format::FreshMbHeader());
+  } catch (const SystemError& e) {
+    throw Error("ОШИБКА создания файла \"" + result + "\": " + e.systemText());
   }
 }
 

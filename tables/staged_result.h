@@ -8,7 +8,9 @@
 // fails.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace goodsfix {
 
@@ -28,6 +30,11 @@ class StagedResult {
   // naming intact when it could not be read and result when the copy could
   // not be written.
   void copyIntact(const std::string& intact, bool blobs, const std::string& result);
+
+  // Step 7 without an intact table: an empty table of header's bytes, and
+  // when blobs is set a blob file of a fresh header block alone. Throws
+  // goodsfix::Error "ОШИБКА создания файла ...", naming result.
+  void createEmpty(const std::vector<std::uint8_t>& header, bool blobs, const std::string& result);
 
   // Flushes the staged files, renames the blob file to blob (when there is
   // one) and then the table to table, neither replacing anything, and

@@ -4,7 +4,10 @@
 //   working[300, size(d))  = damaged[300, size(d))
 //
 // The intact file must hold 300 bytes; a damaged file of 300 bytes or fewer
-// gives a working copy of the intact header alone.
+// gives a working copy of the intact header alone. Without an intact table:
+//
+//   working[0, h)          = the header written for the structure (h bytes)
+//   working[h, ...)        = damaged[dataStart, size(d))
 #include "tables/working_copy.h"
 
 #include <vector>
@@ -115,6 +118,24 @@ File AssembleWorkingCopy(const std::string& damaged, const std::string& intact,
     WriteAll(working_file, buffer, format::kGraftSize);
     try {
       damaged_file.seek(format::kGraftSize);
+    } catch (const SystemError&) {
+      throw Error(kStreamReadError);
+    }
+    StreamRest(damaged_file, working_file);
+  });
+}
+
+File AssembleRebuiltCopy(const std::string& damaged, const std::vector<std::uint8_t>& header,
+                         std::uint64_t dataStart, const std::string& working) {
+  File damaged_file = OpenSource(damaged);
+  return Filled(CreateTarget(working), [&](File& working_file) {
+    try {
+      working_file.write(header.data(), header.size());
+    } catch (const SystemError&) {
+      throw Error(kStreamWriteError);
+    }
+    try {
+      damaged_file.seek(dataStart);
     } catch (const SystemError&) {
       throw Error(kStreamReadError);
     }

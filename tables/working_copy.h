@@ -52,6 +52,13 @@ platform::File CreateOwnFile(const std::string& path);
 platform::File AssembleWorkingCopy(const std::string& damaged, const std::string& intact,
                                    const std::string& working);
 
+// The working copy of a repair without an intact table: header (written
+// from the table's structure) followed by the damaged table's bytes from
+// dataStart on, where its block 1 starts. Opens, creates and fails as
+// AssembleWorkingCopy does.
+platform::File AssembleRebuiltCopy(const std::string& damaged, const std::vector<std::uint8_t>& header,
+                                   std::uint64_t dataStart, const std::string& working);
+
 // A plain streamed copy of a companion file (the damaged table's blob file
 // for the working copy) into a new file of ours, source held without
 // sharing, with the same messages as the working copy's assembly.

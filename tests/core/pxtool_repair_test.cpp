@@ -36,7 +36,11 @@ TEST(PxtoolRepairTest, ErrorsGoToStderrWithTheErrorBoxFullStop) {
        "Задано неуникальное имя восстановленного файла!\n"},
       {"repair '" + dir.file("x.db") + "' '" + dir.file("i.db") + "' '" + dir.file("r.db") + "'", 1,
        "Cannot open file \"" + dir.file("x.db") + "\". No such file or directory.\n"},
-      {"repair only-two args", 2, ""},
+      {"repair only-one-arg", 2, ""},
+      {"repair a b c d", 2, ""},
+      {"repair --structure '" + dir.file("s.txt") + "' '" + dir.file("d.db") + "' '" + dir.file("i.db") + "' '" +
+           dir.file("r.db") + "'",
+       2, ""},
   };
   for (const Case& c : cases) {
     const ToolRun run = Pxtool(dir, c.args);
@@ -90,6 +94,54 @@ TEST(PxtoolRepairTest, ReportNeverOverwritesATableOfTheRepair) {
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(ReadFileBytes(dir.file("d.db")), before);
   EXPECT_FALSE(std::filesystem::exists(dir.file("r.db")));
+}
+
+// Two paths: no intact table. With --structure the structure comes from
+// the file `info --structure` printed; without, from the damaged file, and
+// what the evidence does not settle is refused with nothing written.
+TEST(PxtoolRepairTest, TwoPathsRepairWithoutAnIntactTable) {
+  GOODSFIX_REQUIRE_PXTOOL();
+  TempDir dir;
+  const std::string table = PatternTable().bytes();
+  WriteFileBytes(dir.file("t.db"), table);
+  std::string damaged = table;
+  damaged.replace(0, 0x800, std::string(0x800, '\0'));
+  WriteFileBytes(dir.file("d.db"), damaged);
+  const ToolRun info = Pxtool(dir, "info --structure '" + dir.file("t.db") + "'");
+  ASSERT_EQ(info.status, 0) << info.err;
+  EXPECT_NE(info.out.find("\nversion 12\nblock size 2048\nsort order 0x4C \"DBWINUS0\"\ncode page 1252\n"
+                          "table name \"fixture.db\"\nfield \"Name\" A20\nfield \"Count\" I\n"),
+            std::string::npos)
+      << info.out;
+  WriteFileBytes(dir.file("s.txt"), info.out);
+  const ToolRun run = Pxtool(dir, "repair --report '" + dir.file("r.json") + "' --structure '" + dir.file("s.txt") +
+                                      "' '" + dir.file("d.db") + "' '" + dir.file("r.db") + "'");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("\r\nСтруктура таблицы взята из файла " + dir.file("s.txt") + ": полей — 2.\r\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(ReadFileBytes(dir.file("r.db")).substr(0x800), table.substr(0x800));
+  EXPECT_NE(ReadFileBytes(dir.file("r.json")).find("\"intact\": \"\""), std::string::npos);
+
+  const ToolRun inferred = Pxtool(dir, "repair '" + dir.file("d.db") + "' '" + dir.file("r2.db") + "'");
+  if (inferred.status == 0) {
+    EXPECT_NE(inferred.out.find("Структура таблицы восстановлена по поврежденному файлу"), std::string::npos);
+  } else {
+    EXPECT_EQ(inferred.status, 1);
+    EXPECT_EQ(inferred.err.rfind("ОШИБКА! Структуру таблицы не удалось определить по поврежденному файлу.", 0), 0u)
+        << inferred.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("r2.db")));
+  }
+}
+
+TEST(PxtoolInfoTest, StructureOfATableTheEngineRefusesIsAnError) {
+  GOODSFIX_REQUIRE_PXTOOL();
+  TempDir dir;
+  WriteFileBytes(dir.file("x.db"), std::string(4096, 'x'));
+  const ToolRun run = Pxtool(dir, "info --structure '" + dir.file("x.db") + "'");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("cannot open"), std::string::npos) << run.err;
 }
 
 }  // namespace

@@ -1,0 +1,275 @@
+#include "tables/rebuilt_header.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "platform/files.h"
+#include "tables/error.h"
+#include "tables/format/data_block.h"
+#include "tables/format/header.h"
+#include "tables/format/header_write.h"
+#include "tables/graft_check.h"
+#include "tables/structure/structure_text.h"
+
+namespace goodsfix {
+
+namespace {
+
+using format::TableStructure;
+using platform::File;
+using platform::SystemError;
+
+const char kEncrypted[] =
+    "ОШИБКА! Поврежденная таблица зашифрована (защищена паролем): без пароля ее записи не прочитать.";
+const char kNoBlocks[] = "ОШИБКА! В поврежденном файле нет ни одного блока данных: восстанавливать нечего.";
+const char kNoRecords[] = "ОШИБКА! В поврежденной таблице нет ни одной записи: восстанавливать нечего.";
+const char kAskForIntact[] = "Укажите неповрежденную таблицу той же структуры!";
+
+std::string CannotOpen(const std::string& path, const SystemError& e) {
+  return "Cannot open file \"" + (path.empty() ? path : platform::AbsolutePath(path)) + "\". " + e.systemText();
+}
+
+File OpenDamaged(const std::string& path) {
+  try {
+    return File::Open(path, platform::OpenMode::kRead, platform::Sharing::kExclusive);
+  } catch (const SystemError& e) {
+    throw Error(CannotOpen(path, e));
+  }
+}
+
+std::size_t ReadAt(File& file, std::uint64_t offset, std::vector<std::uint8_t>& buffer) {
+  try {
+    return file.readAt(offset, buffer.data(), buffer.size());
+  } catch (const SystemError&) {
+    throw Error("Stream read error");
+  }
+}
+
+// Step 1: the damaged header's fixed part, where it survived, says whether
+// the table is encrypted; returns its header size (0 when not plausible).
+std::uint64_t CheckOwnHeader(File& file, std::uint64_t length) {
+  std::vector<std::uint8_t> start(format::kFixedHeaderSize + format::kExtensionSize);
+  start.resize(ReadAt(file, 0, start));
+  format::TableHeader h;
+  try {
+    h = format::DecodeFixedHeader(start);
+    format::CheckPlausibleTable(h);
+  } catch (const format::FormatError&) {
+    return 0;
+  }
+  if (h.encrypted()) throw Error(kEncrypted);
+  const bool aligned = h.fileVersionID == 3 || h.headerSize % 0x800 == 0;
+  return aligned && h.headerSize <= length ? h.headerSize : 0;
+}
+
+// Step 2 for an inferred structure.
+std::string Undetermined(const structure::Inference& inference) {
+  std::string text = "ОШИБКА! Структуру таблицы не удалось определить по поврежденному файлу. Не определено:";
+  for (const std::string& item : inference.undetermined) text += "\r\n" + item;
+  if (inference.undetermined.empty()) text += "\r\nструктура таблицы";
+  return text + "\r\n" + kAskForIntact;
+}
+
+std::string Lowered(std::string name) {
+  for (char& c : name) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return name;
+}
+
+// Fields the inference left without a name get Field<position>, or with a
+// letter after it where a field has that name already.
+void NameUnnamedFields(TableStructure& s) {
+  auto taken = [&s](const std::string& name) {
+    return std::any_of(s.fields.begin(), s.fields.end(),
+                       [&](const format::FieldSpec& f) { return Lowered(f.name) == Lowered(name); });
+  };
+  for (std::size_t i = 0; i < s.fields.size(); ++i) {
+    if (!s.fields[i].name.empty()) continue;
+    std::string name = "Field" + std::to_string(i + 1);
+    for (char suffix = 'a'; taken(name) && suffix <= 'z'; ++suffix) name = "Field" + std::to_string(i + 1) + suffix;
+    s.fields[i].name = name;
+  }
+}
+
+// What the sample of blocks at one place in the file says.
+struct Fit {
+  std::uint64_t blocks = 0;   // data blocks in the file from there
+  std::uint64_t judged = 0;   // of them, in the sample
+  std::uint64_t parsed = 0, holdingSmaller = 0, withRecords = 0;
+  // Links of blocks with records to a neighbour, and of them those the
+  // neighbour returns: blocks of another size are numbered otherwise.
+  std::uint64_t links = 0, linksReturned = 0;
+
+  bool linksFit() const { return linksReturned * 2 >= links; }
+  bool fits() const { return blocks > 0 && !BlocksMismatch(judged, parsed, holdingSmaller) && linksFit(); }
+};
+
+// The header of block number, when the file holds it.
+std::optional<format::BlockHeader> BlockHeaderAt(File& file, std::uint64_t dataStart, std::uint64_t blockSize,
+                                                 std::uint64_t number) {
+  std::vector<std::uint8_t> head(format::kBlockHeaderSize);
+  if (ReadAt(file, dataStart + (number - 1) * blockSize, head) < head.size()) return std::nullopt;
+  return format::DecodeBlockHeader(head);
+}
+
+// Counts block number's links to its neighbours and those that come back.
+void JudgeLinks(File& file, std::uint64_t dataStart, std::uint64_t blockSize, std::uint64_t number,
+                const format::BlockHeader& head, Fit& fit) {
+  for (const bool forward : {true, false}) {
+    const std::uint64_t other = forward ? head.next : head.prev;
+    if (other == 0) continue;
+    ++fit.links;
+    if (other > fit.blocks || other == number) continue;
+    const auto back = BlockHeaderAt(file, dataStart, blockSize, other);
+    if (back && (forward ? back->prev : back->next) == number) ++fit.linksReturned;
+  }
+}
+
+// Step 3: judges up to kFitSample blocks spread evenly over the file, as if
+// block 1 started at dataStart.
+Fit JudgeAt(File& file, std::uint64_t length, format::TableHeader header, std::uint64_t dataStart) {
+  Fit fit;
+  const std::uint64_t blockSize = header.blockSize();
+  if (length <= dataStart) return fit;
+  const std::uint64_t body = length - dataStart;
+  fit.blocks = body / blockSize + (body % blockSize >= format::kBlockHeaderSize ? 1 : 0);
+  header.headerSize = static_cast<std::uint16_t>(dataStart);
+  const std::size_t capacity = format::BlockCapacity(header.blockSize(), header.recordSize);
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(blockSize));
+  const std::uint64_t judged = std::min(fit.blocks, kFitSample);
+  for (std::uint64_t i = 0; i < judged; ++i) {
+    const std::uint64_t number = judged < 2 ? 1 : 1 + i * (fit.blocks - 1) / (judged - 1);
+    const std::uint64_t offset = dataStart + (number - 1) * blockSize;
+    buffer.resize(static_cast<std::size_t>(blockSize));
+    buffer.resize(ReadAt(file, offset, buffer));
+    if (buffer.size() < format::kBlockHeaderSize) continue;
+    ++fit.judged;
+    if (!BlockParses(buffer, header)) continue;
+    ++fit.parsed;
+    const format::BlockHeader head = format::DecodeBlockHeader(buffer);
+    if (format::RecordsInBlock(head.addDataSize, header.recordSize, capacity).value_or(0) > 0) {
+      ++fit.withRecords;
+      JudgeLinks(file, dataStart, blockSize, number, head, fit);
+    }
+    for (std::size_t kb = 1; kb < header.maxTableSize; ++kb) {
+      if (header.maxTableSize % kb == 0 && HoldsSmallerBlock(buffer, offset, header, kb)) {
+        ++fit.holdingSmaller;
+        break;
+      }
+    }
+  }
+  return fit;
+}
+
+// Why a structure does not fit where the blocks were judged.
+std::string Reason(const Fit& fit, const format::TableHeader& header) {
+  const std::string sample = std::to_string(fit.judged) + " проверенных";
+  if (fit.parsed == 0)
+    return "ни один из " + sample + " блоков не читается с такой структурой (это не таблица Paradox, "
+           "или у нее другой размер записи или блока)";
+  if (fit.parsed * 2 < fit.judged)
+    return "число записей сходится с размером записи " + std::to_string(header.recordSize) + " байт лишь в " +
+           std::to_string(fit.parsed) + " блоках из " + sample + " (другой размер записи или блока)";
+  if (fit.holdingSmaller * 2 <= fit.judged)
+    return "ссылки блоков друг на друга не сходятся с размером блока " + std::to_string(header.blockSize()) +
+           " байт (в файле блоки другого размера)";
+  return "блоки файла меньше " + std::to_string(header.blockSize()) + " байт, указанных в структуре";
+}
+
+std::string NotFitting(const StructureSource& source) {
+  return source.given ? "ОШИБКА! Структура из файла \"" + source.givenFile + "\" не подходит к поврежденной таблице: "
+                      : std::string("ОШИБКА! Структура, определенная по поврежденному файлу, не подходит к его блокам: ");
+}
+
+}  // namespace
+
+format::TableStructure ReadStructureFile(const std::string& path) {
+  std::string text;
+  try {
+    File file = File::Open(path, platform::OpenMode::kRead);
+    if (file.size() > (std::uint64_t{1} << 20)) throw Error("Файл структуры \"" + path + "\" длиннее 1 МБ: это не файл структуры.");
+    std::vector<char> buffer(4096);
+    while (const std::size_t got = file.read(buffer.data(), buffer.size())) text.append(buffer.data(), got);
+  } catch (const SystemError& e) {
+    throw Error(CannotOpen(path, e));
+  }
+  try {
+    return structure::ParseStructureText(text);
+  } catch (const Error& e) {
+    throw Error("ОШИБКА в файле структуры \"" + path + "\", " + e.what());
+  }
+}
+
+RebuiltHeader RebuildHeader(const std::string& damaged, const StructureSource& source,
+                            const std::string& tableName) {
+  std::uint64_t ownHeaderSize = 0;
+  {
+    File file = OpenDamaged(damaged);
+    ownHeaderSize = CheckOwnHeader(file, file.size());
+  }
+  RebuiltHeader rebuilt;
+  std::optional<structure::Inference> inference;
+  auto infer = [&]() -> const structure::Inference& {
+    if (!inference) {
+      try {
+        inference = source.infer(damaged);
+      } catch (const SystemError& e) {
+        throw Error(CannotOpen(damaged, e));
+      }
+    }
+    return *inference;
+  };
+  if (source.given) {
+    rebuilt.structure = *source.given;
+  } else {
+    const structure::Inference& found = infer();
+    if (!found.structure) throw Error(Undetermined(found));
+    rebuilt.structure = *found.structure;
+    rebuilt.namesRecovered = found.namesRecovered;
+    NameUnnamedFields(rebuilt.structure);
+  }
+  TableStructure& s = rebuilt.structure;
+  if (s.tableName.empty()) s.tableName = tableName.substr(0, format::TableNameArea(s.version) - 1);
+  if (const auto fault = format::FindStructureFault(s)) {
+    throw Error(source.given ? NotFitting(source) + fault->message + "."
+                             : "ОШИБКА! Структура, определенная по поврежденному файлу, невозможна: " +
+                                   fault->message + ".");
+  }
+  rebuilt.bytes = format::WriteTableHeader(s);
+  rebuilt.hasBlobFields = std::any_of(s.fields.begin(), s.fields.end(),
+                                      [](const format::FieldSpec& f) { return format::IsBlobType(f.type); });
+  const format::TableHeader header = format::ParseTableHeader(rebuilt.bytes);
+
+  File file = OpenDamaged(damaged);
+  const std::uint64_t length = file.size();
+  std::vector<std::uint64_t> starts;
+  if (!source.given && inference->headerSize > 0) starts.push_back(inference->headerSize);
+  starts.push_back(rebuilt.bytes.size());
+  if (ownHeaderSize > 0) starts.push_back(ownHeaderSize);
+  std::optional<Fit> first;
+  for (std::size_t i = 0;; ++i) {
+    if (i == starts.size()) {
+      // The inference's place, looked for only when no other one fits.
+      if (!source.given || !source.infer || inference) break;
+      file.close();
+      const std::uint64_t found = infer().headerSize;
+      file = OpenDamaged(damaged);
+      if (found == 0 || std::find(starts.begin(), starts.end(), found) != starts.end()) break;
+      starts.push_back(found);
+    }
+    const bool seen = std::find(starts.begin(), starts.begin() + static_cast<std::ptrdiff_t>(i), starts[i]) !=
+                      starts.begin() + static_cast<std::ptrdiff_t>(i);
+    if (seen || starts[i] > 0xFFFF) continue;
+    const Fit fit = JudgeAt(file, length, header, starts[i]);
+    if (!first) first = fit;
+    if (!fit.fits()) continue;
+    if (fit.withRecords == 0) throw Error(kNoRecords);
+    rebuilt.dataStart = starts[i];
+    return rebuilt;
+  }
+  if (!first || first->blocks == 0) throw Error(kNoBlocks);
+  throw Error(NotFitting(source) + Reason(*first, header) + ".");
+}
+
+}  // namespace goodsfix
