@@ -15,7 +15,11 @@
 #include "app/win32/unit1.h"
 #include "app/win32/window_font.h"
 #include "tables/completion_message.h"
+#include "tables/format/header.h"
+#include "tables/format/structure.h"
+#include "tables/repair.h"
 #include "tests/core/table_records.h"
+#include "tests/support/table_fixture.h"
 #include "tests/support/samples.h"
 #include "tests/support/temp_dir.h"
 #include "tests/win32/window_support.h"
@@ -313,6 +317,47 @@ TEST_F(WindowTest, RepairThroughTheWindowCopiesEveryRecord) {
   EXPECT_EQ(box.text.rfind(W(u8"Восстановление завершено! Создан файл:"), 0), 0u) << box.text.size();
   EXPECT_NE(box.text.find(FromAnsi(result)), std::wstring::npos);
   EXPECT_EQ(goodsfix::testing::ReadRecords(result), goodsfix::testing::ReadRecords(intact));
+}
+
+// The intact table's field left empty: the repair without an intact table,
+// its structure from a stand-in inference (the one the repair takes for the
+// damaged file), the message in the information dialog.
+TEST_F(WindowTest, AnEmptyIntactFieldRepairsWithoutAnIntactTable) {
+  TForm1& form = open();
+  const goodsfix::testing::TableFixture table = goodsfix::testing::PatternTable(300);
+  std::string bytes = table.bytes();
+  std::fill(bytes.begin(), bytes.begin() + 0x800, '\0');
+  const std::string damaged = dir_.file("Goods.db");
+  goodsfix::testing::WriteFileBytes(damaged, bytes);
+  struct StandIn {
+    ~StandIn() { goodsfix::SetStructureInference(nullptr); }
+  } standIn;
+  goodsfix::SetStructureInference([&table](const std::string&) {
+    goodsfix::structure::Inference found;
+    const std::string header = table.header();
+    found.structure = goodsfix::format::StructureOf(goodsfix::format::ParseTableHeader(
+        goodsfix::format::Bytes(reinterpret_cast<const std::uint8_t*>(header.data()), header.size())));
+    for (auto& field : found.structure->fields) field.name.clear();
+    found.headerSize = header.size();
+    return found;
+  });
+  const std::string result = dir_.file("GoodsRes.db");
+  form.FilenameEdit1().setFileName(damaged);
+  form.FilenameEdit4().setFileName("");
+  form.FilenameEdit5().setFileName(result);
+  const ShownBox box = WithBoxAnswered([&form] { SendMessageW(form.control("Button1"), BM_CLICK, 0, 0); });
+  EXPECT_EQ(box.text, FromAnsi("Восстановление завершено! Создан файл:\r\n" + result +
+                               "\r\nСтруктура таблицы восстановлена по поврежденному файлу: полей — 2, имена полей не "
+                               "сохранились (поля названы Field1–Field2).\r\nПоместите восстановленный\r\n"
+                               "файл в рабочий каталог под именем Goods.db!\r\n"
+                               "Удалите из этого каталога старые файлы Goods.px и Goods.val\r\n"
+                               "Они будут созданы автоматически при следующем запуске Тарвел\r\n"
+                               "Если Тарвел не примет файл с такими именами полей, перенесите записи в опустошенную "
+                               "таблицу той же структуры запросом INSERT INTO \"Goods.db\" SELECT * FROM "
+                               "\"GoodsRes.db\": поля переносятся по порядку, а не по именам."));
+  EXPECT_FALSE(box.icon);
+  EXPECT_FALSE(box.systemBox) << "the information dialog, not the error box";
+  EXPECT_EQ(goodsfix::testing::ReadFileBytes(result).substr(0x800), table.bytes().substr(0x800));
 }
 
 std::vector<std::string> KeysOf(const std::string& iniPath) {
