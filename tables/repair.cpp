@@ -203,7 +203,6 @@ StructureNote NoteOn(const RebuiltHeader& rebuilt, const std::string& structureF
 RepairOutcome RepairRebuilt(const std::string& damaged, const std::string& result,
                             const std::string& structureFile) {
   RepairFiles files = NameRepairFiles(damaged, "", result);
-  files.withIntact = false;
   files.structureFile = structureFile;
   CheckNames(files);
   for (const std::string& path : {damaged, result}) RefuseQuoteInPath(path);

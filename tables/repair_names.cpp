@@ -25,15 +25,9 @@ bool NamesOneOf(const std::string& path, const std::vector<std::string>& others)
 
 // The tables and blob files by name, existing or not: the paths as given are
 // compared even when nothing is there yet.
-// The tables the repair reads.
-std::vector<std::string> ReadTables(const RepairFiles& f) {
-  if (f.withIntact) return {f.damaged, f.intact};
-  return {f.damaged};
-}
-
 void CheckTableNames(const RepairFiles& f) {
-  std::vector<std::string> sources = ReadTables(f);
-  for (const std::string& table : ReadTables(f)) {
+  std::vector<std::string> sources = {f.damaged, f.intact};
+  for (const std::string& table : {f.damaged, f.intact}) {
     const std::string blob = engine::FindBlobFile(table);
     if (!blob.empty()) sources.push_back(blob);
   }
@@ -48,7 +42,7 @@ void CheckTableNames(const RepairFiles& f) {
 // repair or the engine may write: by identity, whatever the spelling.
 void CheckFamilies(const RepairFiles& f) {
   std::vector<platform::FileId> read;
-  for (const std::string& table : ReadTables(f)) {
+  for (const std::string& table : {f.damaged, f.intact}) {
     if (table.empty()) continue;
     for (const std::string& name : engine::FamilyFiles(table, false)) {
       if (const auto id = platform::PathFileId(name)) read.push_back(*id);
@@ -70,7 +64,7 @@ void CheckFamilies(const RepairFiles& f) {
 
 RepairFiles NameRepairFiles(const std::string& damaged, const std::string& intact,
                             const std::string& result) {
-  RepairFiles files{damaged, intact, result, true, {}, {}, WorkingPath(result), {}};
+  RepairFiles files{damaged, intact, result, {}, {}, WorkingPath(result), {}};
   try {
     files.resultFile = platform::FinalPath(result);
   } catch (const platform::SystemError&) {

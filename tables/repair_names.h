@@ -6,8 +6,7 @@
 namespace goodsfix {
 
 struct RepairFiles {
-  std::string damaged, intact, result;  // as given
-  bool withIntact = true;      // false: a repair without an intact table
+  std::string damaged, intact, result;  // as given; intact empty without an intact table
   std::string structureFile;   // read in place of an intact table, or empty
   // The file the result path names in the end: where the result path is a
   // symbolic link, the file it leads to (the link stays).
