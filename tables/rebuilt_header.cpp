@@ -45,9 +45,13 @@ std::size_t ReadAt(File& file, std::uint64_t offset, std::vector<std::uint8_t>& 
   }
 }
 
-// Step 1: the damaged header's fixed part, where it survived, says whether
-// the table is encrypted; returns its header size (0 when not plausible).
-std::uint64_t CheckOwnHeader(File& file, std::uint64_t length) {
+// Step 1: what the damaged header's fixed part, where it survived, says.
+struct OwnHeader {
+  std::uint64_t headerSize = 0;  // 0 when the fixed part is no table's
+  bool encrypted = false;
+};
+
+OwnHeader ReadOwnHeader(File& file, std::uint64_t length) {
   std::vector<std::uint8_t> start(format::kFixedHeaderSize + format::kExtensionSize);
   start.resize(ReadAt(file, 0, start));
   format::TableHeader h;
@@ -55,11 +59,10 @@ std::uint64_t CheckOwnHeader(File& file, std::uint64_t length) {
     h = format::DecodeFixedHeader(start);
     format::CheckPlausibleTable(h);
   } catch (const format::FormatError&) {
-    return 0;
+    return {};
   }
-  if (h.encrypted()) throw Error(kEncrypted);
   const bool aligned = h.fileVersionID == 3 || h.headerSize % 0x800 == 0;
-  return aligned && h.headerSize <= length ? h.headerSize : 0;
+  return {aligned && h.headerSize <= length ? h.headerSize : 0u, h.encrypted()};
 }
 
 // Step 2 for an inferred structure.
@@ -203,10 +206,13 @@ format::TableStructure ReadStructureFile(const std::string& path) {
 
 RebuiltHeader RebuildHeader(const std::string& damaged, const StructureSource& source,
                             const std::string& tableName) {
-  std::uint64_t ownHeaderSize = 0;
+  // A header that says the table is encrypted is believed only when the
+  // blocks do not read without the key: a damaged key field must not stop
+  // a repair.
+  OwnHeader own;
   {
     File file = OpenDamaged(damaged);
-    ownHeaderSize = CheckOwnHeader(file, file.size());
+    own = ReadOwnHeader(file, file.size());
   }
   RebuiltHeader rebuilt;
   std::optional<structure::Inference> inference;
@@ -224,7 +230,7 @@ RebuiltHeader RebuildHeader(const std::string& damaged, const StructureSource& s
     rebuilt.structure = *source.given;
   } else {
     const structure::Inference& found = infer();
-    if (!found.structure) throw Error(Undetermined(found));
+    if (!found.structure) throw Error(own.encrypted ? kEncrypted : Undetermined(found));
     rebuilt.structure = *found.structure;
     rebuilt.namesRecovered = found.namesRecovered;
     NameUnnamedFields(rebuilt.structure);
@@ -246,7 +252,7 @@ RebuiltHeader RebuildHeader(const std::string& damaged, const StructureSource& s
   std::vector<std::uint64_t> starts;
   if (!source.given && inference->headerSize > 0) starts.push_back(inference->headerSize);
   starts.push_back(rebuilt.bytes.size());
-  if (ownHeaderSize > 0) starts.push_back(ownHeaderSize);
+  if (own.headerSize > 0) starts.push_back(own.headerSize);
   std::optional<Fit> first;
   for (std::size_t i = 0;; ++i) {
     if (i == starts.size()) {
@@ -268,6 +274,7 @@ RebuiltHeader RebuildHeader(const std::string& damaged, const StructureSource& s
     rebuilt.dataStart = starts[i];
     return rebuilt;
   }
+  if (own.encrypted) throw Error(kEncrypted);
   if (!first || first->blocks == 0) throw Error(kNoBlocks);
   throw Error(NotFitting(source) + Reason(*first, header) + ".");
 }

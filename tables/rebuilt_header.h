@@ -4,8 +4,9 @@
 // inferred from the damaged file itself (tables/structure/infer.h), once the
 // structure is known to fit the damaged file's blocks.
 //
-//  1. A damaged file whose own header still says it is encrypted is refused:
-//     its blocks cannot be read without the password.
+//  1. A damaged file whose own header still says it is encrypted, and whose
+//     blocks do not read as a table's, is refused as encrypted: they cannot
+//     be read without the password.
 //  2. The structure: the given one, or the inference's, which must settle
 //     every field (else the refusal says what stays undetermined). Fields
 //     whose names did not survive are named Field1, Field2, ...

@@ -344,6 +344,25 @@ TEST(RepairRebuiltTest, RefusesWithTheReasonAndWritesNothing) {
   }
 }
 
+// A key field damaged into a non-zero value does not make a table of
+// readable blocks an encrypted one.
+TEST(RepairRebuiltTest, AKeyFieldDamagedIntoAKeyIsNoEncryption) {
+  TempDir dir;
+  std::string bytes = Plain().bytes();
+  testing::PutLe32(bytes, 0x5C, 0x0A25E09A);
+  std::fill(bytes.begin(), bytes.begin() + 0x50, '\0');
+  bytes[0x04] = 2;      // what is left still looks like a table's header
+  bytes[0x05] = 2;
+  bytes[0x39] = 12;
+  bytes[0x00] = 24;
+  bytes[0x02] = 0;
+  bytes[0x03] = 8;
+  WriteFileBytes(dir.file("Goods.db"), bytes);
+  WriteFileBytes(dir.file("s.txt"), TextOf(Plain()));
+  RepairWithStructure(dir.file("s.txt"), dir.file("Goods.db"), dir.file("r.db"));
+  EXPECT_EQ(ReadRecords(dir.file("r.db")), ReadRecords(Plain().write(dir.file("orig.db"))));
+}
+
 TEST(RepairRebuiltTest, TheStructureFileIsNeverTheResult) {
   TempDir dir;
   WriteFileBytes(dir.file("Goods.db"), ZeroedHeader(Plain()));
