@@ -89,7 +89,7 @@ void ReadAndJudge(engine::TableReader& reader, TableCheck& check) {
     if (keyed) blocks.add(record);
     blobs.add(reader, record);
   }
-  check.reasons = HeaderDisagreements(header, reader.stats());
+  check.reasons = HeaderDisagreements(reader);
   for (auto& reason : ChainFindings(reader.stats())) check.reasons.push_back(std::move(reason));
   for (auto& reason : SalvageFindings(reader.salvage())) check.reasons.push_back(std::move(reason));
   if (keyed) {

@@ -54,24 +54,51 @@ void WriteSummaryComments(const engine::TableReader& reader, std::ostream& out) 
   out << '\n';
 }
 
-void WriteScanComments(const engine::ScanStats& s, std::ostream& out) {
-  out << "# records_read: " << s.recordsRead() << " (chain " << s.chainRecords << ", outside the chain "
+namespace {
+
+// The blocks the reader rejected, as the '#' lines and info list them: the
+// first kMaxListed, and how many in all.
+struct RejectedBlocks {
+  static constexpr std::size_t kMaxListed = 64;
+  std::uint64_t count = 0;
+  std::vector<const engine::SalvageEntry*> listed;
+};
+
+RejectedBlocks RejectedBlocksOf(const engine::TableReader& reader) {
+  RejectedBlocks rejected;
+  rejected.count = engine::RejectedBlockCount(reader.stats(), reader.salvage());
+  for (const engine::SalvageEntry& entry : reader.salvage().entries) {
+    if (rejected.listed.size() == RejectedBlocks::kMaxListed) break;
+    if (engine::IsRejectedBlock(entry, reader.stats())) rejected.listed.push_back(&entry);
+  }
+  return rejected;
+}
+
+}  // namespace
+
+void WriteScanComments(const engine::TableReader& reader, std::ostream& out) {
+  const engine::ScanStats& s = reader.stats();
+  const std::uint64_t records = reader.salvage().recordsRead;
+  const RejectedBlocks rejected = RejectedBlocksOf(reader);
+  out << "# records_read: " << records << " (chain " << records - s.orphanRecords << ", outside the chain "
       << s.orphanRecords << ")\n"
       << "# blocks: " << s.physicalBlocks << " in the file, " << s.chainBlocks << " in the chain, "
       << s.orphanBlocksRead << " read outside the chain, " << s.emptyBlocks << " empty, "
-      << s.blocksRejected << " rejected\n"
+      << rejected.count << " rejected\n"
       << "# chain_end: " << s.chainEnd << '\n';
-  for (const auto& r : s.rejected)
-    out << "# rejected block " << r.block << (r.inChain ? " (in the chain): " : ": ") << r.reason << '\n';
+  for (const engine::SalvageEntry* r : rejected.listed)
+    out << "# rejected block " << r->block << (r->inChain ? " (in the chain): " : ": ") << r->detail << '\n';
 }
 
-std::vector<std::string> HeaderDisagreements(const fmt::TableHeader& h, const engine::ScanStats& s) {
+std::vector<std::string> HeaderDisagreements(const engine::TableReader& reader) {
+  const fmt::TableHeader& h = reader.header();
+  const engine::ScanStats& s = reader.stats();
   std::vector<std::string> found;
   auto differ = [&](const std::string& what, std::uint64_t header, std::uint64_t file) {
     if (header != file)
       found.push_back(what + ": header " + std::to_string(header) + ", file " + std::to_string(file));
   };
-  differ("records", h.numRecords, s.recordsRead());
+  differ("records", h.numRecords, reader.salvage().recordsRead);
   differ("blocks in the file (0x0C)", h.fileBlocks, s.physicalBlocks);
   differ("blocks in use (0x0A)", h.nextBlock, s.chainBlocks);
   differ("first block (0x0E)", h.firstBlock, s.firstChainBlock);
@@ -79,7 +106,8 @@ std::vector<std::string> HeaderDisagreements(const fmt::TableHeader& h, const en
   differ("maxBlocks (0x3A)", h.maxBlocks, h.fileBlocks);
   const std::uint64_t expected = h.headerSize + static_cast<std::uint64_t>(h.fileBlocks) * h.blockSize();
   // The engine may leave the last block short when its records all fit.
-  const bool shortLastBlock = s.partialLastBlock && s.recordsCutOff == 0 && s.physicalBlocks == h.fileBlocks;
+  const bool recordsCutOff = reader.salvage().count(engine::SalvageReason::kCutByFileEnd) > 0;
+  const bool shortLastBlock = s.partialLastBlock && !recordsCutOff && s.physicalBlocks == h.fileBlocks;
   if (!shortLastBlock) differ("file length", expected, s.fileLength);
   if (h.modifiedFlags1 != 0 || h.modifiedFlags2 != 0) found.push_back("rebuild flags set (0x14, 0x2A)");
   if (h.hasExtension && (h.fileVerID3 != 0x100 + h.fileVersionID || h.fileVerID4 != 0x100 + h.fileVersionID))
@@ -98,13 +126,14 @@ std::vector<std::string> ChainFindings(const engine::ScanStats& s) {
   return found;
 }
 
-std::vector<std::string> ScanInconsistencies(const fmt::TableHeader& h, const engine::ScanStats& s) {
-  std::vector<std::string> found = HeaderDisagreements(h, s);
-  for (auto& line : ChainFindings(s)) found.push_back(std::move(line));
-  for (const auto& r : s.rejected)
-    found.push_back("block " + std::to_string(r.block) + " rejected: " + r.reason);
-  if (s.blocksRejected > s.rejected.size())
-    found.push_back(std::to_string(s.blocksRejected - s.rejected.size()) + " more blocks rejected");
+std::vector<std::string> ScanInconsistencies(const engine::TableReader& reader) {
+  std::vector<std::string> found = HeaderDisagreements(reader);
+  for (auto& line : ChainFindings(reader.stats())) found.push_back(std::move(line));
+  const RejectedBlocks rejected = RejectedBlocksOf(reader);
+  for (const engine::SalvageEntry* r : rejected.listed)
+    found.push_back("block " + std::to_string(r->block) + " rejected: " + r->detail);
+  if (rejected.count > rejected.listed.size())
+    found.push_back(std::to_string(rejected.count - rejected.listed.size()) + " more blocks rejected");
   return found;
 }
 
