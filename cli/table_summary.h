@@ -8,6 +8,7 @@
 #include "cli/output_buffer.h"
 #include "platform/code_page_decoder.h"
 #include "tables/engine/table_reader.h"
+#include "tables/format/code_page.h"
 
 namespace goodsfix::cli {
 
@@ -28,6 +29,10 @@ std::vector<std::string> ChainFindings(const engine::ScanStats& stats);
 // One line per reason the salvage report counts: how many blocks or records
 // were rejected, or kept with doubt, and the first of them.
 std::vector<std::string> SalvageFindings(const engine::SalvageReport& report);
+// The code page the table's text is read in when none is given, and why:
+// the header's, or where it names the engine's default or none, the one the
+// user's Windows programs write (format/code_page.h).
+format::TextCodePage TableTextCodePage(const format::TableHeader& header);
 // The records as RFC 4180 CSV with a header row, text decoded to UTF-8.
 void DumpCsv(engine::TableReader& reader, platform::CodePageDecoder& decoder, OutputBuffer& out);
 
