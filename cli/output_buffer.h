@@ -5,8 +5,8 @@
 
 #include <cstddef>
 
+#include "cli/text_buffer.h"
 #include "platform/console.h"
-#include "tables/engine/text_buffer.h"
 
 namespace goodsfix::cli {
 
@@ -19,7 +19,7 @@ class OutputBuffer {
   OutputBuffer& operator=(const OutputBuffer&) = delete;
 
   // Append to this; call flushWhenFull() after each record.
-  engine::TextBuffer& text() { return text_; }
+  TextBuffer& text() { return text_; }
   void flushWhenFull() {
     if (text_.size() >= kFlushAt) flush();
   }
@@ -29,7 +29,7 @@ class OutputBuffer {
  private:
   static constexpr std::size_t kFlushAt = std::size_t{1} << 17;
   static constexpr std::size_t kCapacity = kFlushAt * 2;
-  engine::TextBuffer text_;
+  TextBuffer text_;
   platform::TextEncoding encoding_;
 };
 

@@ -1,6 +1,6 @@
-// The table test behind the "Тест" buttons: its messages and that it leaves
+// The open check behind the "Тест" buttons: its messages and that it leaves
 // the table as it was.
-#include "tables/table_test.h"
+#include "tables/table_open_check.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,7 @@ std::string ErrorOf(const std::string& path) {
   return "(no error)";
 }
 
-TEST(TableTestTest, NothingToOpenGivesDoesNotExistWithThePath) {
+TEST(TableOpenCheckTest, NothingToOpenGivesDoesNotExistWithThePath) {
   TempDir dir;
   const struct {
     std::string path;
@@ -49,7 +49,7 @@ TEST(TableTestTest, NothingToOpenGivesDoesNotExistWithThePath) {
   for (const auto& c : cases) EXPECT_EQ(ErrorOf(c.path), kNoSuchFile + c.path) << c.path;
 }
 
-TEST(TableTestTest, QuoteInAnExistingPathIsRefusedBeforeAnyStatement) {
+TEST(TableOpenCheckTest, QuoteInAnExistingPathIsRefusedBeforeAnyStatement) {
   TempDir dir;
   const std::string path = dir.file("Goods\".db");
   WriteFileBytes(path, "not a table");
@@ -58,7 +58,7 @@ TEST(TableTestTest, QuoteInAnExistingPathIsRefusedBeforeAnyStatement) {
   EXPECT_EQ(message, QuoteInPathMessage(path));  // the repair's text too
 }
 
-TEST(TableTestTest, UnreadableTableGetsTheDamagedPrefixAndTheEngineText) {
+TEST(TableOpenCheckTest, UnreadableTableGetsTheDamagedPrefixAndTheEngineText) {
   TempDir dir;
   const std::string path = dir.file("Goods.db");
   WriteFileBytes(path, "this is not a Paradox table");
@@ -71,7 +71,7 @@ TEST(TableTestTest, UnreadableTableGetsTheDamagedPrefixAndTheEngineText) {
 // A sound table another program holds is not called damaged: where the
 // holder lets nobody read it, the test says it is held, gives the engine's
 // text with the system's reason, and what to do; otherwise it opens.
-TEST(TableTestTest, TableHeldByAnotherProgramIsNotCalledDamaged) {
+TEST(TableOpenCheckTest, TableHeldByAnotherProgramIsNotCalledDamaged) {
   TempDir dir;
   const std::string path = dir.file("Goods.db");
   WriteFileBytes(path, testing::PatternTable().bytes());
@@ -89,7 +89,7 @@ TEST(TableTestTest, TableHeldByAnotherProgramIsNotCalledDamaged) {
   }
 }
 
-TEST(TableTestTest, SoundTablesOpenAndStayUnchanged) {
+TEST(TableOpenCheckTest, SoundTablesOpenAndStayUnchanged) {
   GOODSFIX_REQUIRE_SAMPLES();
   const char* tables[] = {"delphi-db-samples/country.db",      // records
                           "delphi-hr-personal/avoir_a.db"};   // no records

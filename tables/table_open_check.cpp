@@ -1,4 +1,4 @@
-// The table test: does the table engine open the table at a path?
+// The open check: does the table engine open the table at a path?
 //
 //   1. No file at the path (a directory does not count): "file does not
 //      exist", raised as it is.
@@ -9,7 +9,7 @@
 //   4. Any failure of 3 comes back behind the fixed "cannot open" prefix;
 //      a table another program holds is not called damaged, and the user
 //      is told to close that program.
-#include "tables/table_test.h"
+#include "tables/table_open_check.h"
 
 #include <exception>
 
