@@ -16,7 +16,7 @@ namespace goodsfix::cli {
 // line per field and the "#cols" line.
 void WriteSummaryComments(const engine::TableReader& reader, std::ostream& out);
 // The '#' lines after the records: what was read and what the scan met.
-void WriteScanComments(const engine::ScanStats& stats, std::ostream& out);
+void WriteScanComments(const engine::TableReader& reader, std::ostream& out);
 // The code page the table's text is read in when none is given, and why:
 // the header's, or where it names the engine's default or none, the one the
 // user's Windows programs write (format/code_page.h).
