@@ -9,6 +9,7 @@
 #include "tables/error.h"
 #include "tables/format/file_names.h"
 #include "tables/format/mb_writer.h"
+#include "tables/held_file.h"
 #include "tables/working_copy.h"
 
 namespace goodsfix {
@@ -85,8 +86,8 @@ void StagedResult::copyIntact(const std::string& intact, bool blobs, const std::
     if (blobs && !from.empty()) CopyHeld(from, stagingBlob_);
   } catch (const SystemError& e) {
     const bool read_failed = e.path() != staging_ && e.path() != stagingBlob_;
-    throw Error("ОШИБКА копирования файла \"" + (read_failed ? from : result) +
-                "\": " + e.systemText());
+    throw Error(WithHeldFileAdvice(
+        "ОШИБКА копирования файла \"" + (read_failed ? from : result) + "\": " + e.systemText(), e));
   }
 }
 
@@ -96,7 +97,7 @@ void StagedResult::createEmpty(const std::vector<std::uint8_t>& header, bool blo
     CreateHeld(staging_, header);
     if (blobs) CreateHeld(stagingBlob_, format::FreshMbHeader());
   } catch (const SystemError& e) {
-    throw Error("ОШИБКА создания файла \"" + result + "\": " + e.systemText());
+    throw Error(WithHeldFileAdvice("ОШИБКА создания файла \"" + result + "\": " + e.systemText(), e));
   }
 }
 
