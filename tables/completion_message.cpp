@@ -74,7 +74,12 @@ std::string PositionalCopyLine(const std::string& result) {
 std::string CompletionMessage(const std::string& result, const std::string& resultBlob,
                               const engine::SalvageReport& salvage, const StructureNote* structure) {
   std::vector<std::string> lines = {"Восстановление завершено! Создан файл:", result};
-  if (structure) lines.push_back(StructureLine(*structure));
+  if (structure) {
+    lines.push_back(StructureLine(*structure));
+    if (!structure->choices.empty())
+      lines.push_back("Что по файлу не отличить, выбрано так (значения записей от этого не зависят):");
+    for (const std::string& choice : structure->choices) lines.push_back(choice + ".");
+  }
   for (const char* line : {"Поместите восстановленный", "файл в рабочий каталог под именем Goods.db!"})
     lines.push_back(line);
   if (!resultBlob.empty()) {
@@ -83,6 +88,10 @@ std::string CompletionMessage(const std::string& result, const std::string& resu
   lines.push_back("Удалите из этого каталога старые файлы Goods.px и Goods.val");
   lines.push_back("Они будут созданы автоматически при следующем запуске Тарвел");
   if (structure && !structure->namesRecovered) lines.push_back(PositionalCopyLine(result));
+  // What the structure may have lost is a loss too.
+  if (structure) {
+    for (const std::string& doubt : structure->doubts) lines.push_back(std::string(kLossMark) + " " + doubt + ".");
+  }
   for (std::string& line : SalvageLines(salvage)) lines.push_back(std::move(line));
   return Joined(lines, "\r\n");
 }

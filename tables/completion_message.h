@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "tables/engine/salvage_report.h"
 
@@ -21,6 +22,10 @@ struct StructureNote {
   // firstName to lastName.
   bool namesRecovered = true;
   std::string firstName, lastName;
+  // What the damaged file could not tell apart, with the choice made (no
+  // value read depends on it), and what the result may lack although every
+  // value read is right: one item each, in the inference's words.
+  std::vector<std::string> choices, doubts;
 };
 
 // result: the result path as the user gave it; resultBlob: the result's

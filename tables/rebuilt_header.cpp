@@ -9,6 +9,7 @@
 #include "tables/format/header.h"
 #include "tables/format/header_write.h"
 #include "tables/graft_check.h"
+#include "tables/held_file.h"
 #include "tables/structure/structure_text.h"
 
 namespace goodsfix {
@@ -29,11 +30,13 @@ std::string CannotOpen(const std::string& path, const SystemError& e) {
   return "Cannot open file \"" + (path.empty() ? path : platform::AbsolutePath(path)) + "\". " + e.systemText();
 }
 
+// The damaged file, held without sharing while it is read, as the working
+// copy's assembly holds it; one another program holds gets the advice.
 File OpenDamaged(const std::string& path) {
   try {
     return File::Open(path, platform::OpenMode::kRead, platform::Sharing::kExclusive);
   } catch (const SystemError& e) {
-    throw Error(CannotOpen(path, e));
+    throw Error(WithHeldFileAdvice(CannotOpen(path, e), e));
   }
 }
 
@@ -233,6 +236,8 @@ RebuiltHeader RebuildHeader(const std::string& damaged, const StructureSource& s
     if (!found.structure) throw Error(own.encrypted ? kEncrypted : Undetermined(found));
     rebuilt.structure = *found.structure;
     rebuilt.namesRecovered = found.namesRecovered;
+    rebuilt.choices = found.choices;
+    rebuilt.doubts = found.doubts;
     NameUnnamedFields(rebuilt.structure);
   }
   TableStructure& s = rebuilt.structure;

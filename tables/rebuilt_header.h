@@ -40,6 +40,8 @@ struct RebuiltHeader {
   std::uint64_t dataStart = 0;      // where block 1 starts in the damaged file
   bool hasBlobFields = false;
   bool namesRecovered = true;       // false: fields were named Field1...
+  // The inference's choices and doubts (structure/infer.h).
+  std::vector<std::string> choices, doubts;
 };
 
 // Where the structure comes from: a structure file, or the inference.

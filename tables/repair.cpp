@@ -198,6 +198,8 @@ StructureNote NoteOn(const RebuiltHeader& rebuilt, const std::string& structureF
   note.namesRecovered = rebuilt.namesRecovered;
   note.firstName = rebuilt.structure.fields.front().name;
   note.lastName = rebuilt.structure.fields.back().name;
+  note.choices = rebuilt.choices;
+  note.doubts = rebuilt.doubts;
   return note;
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tables/completion_message.h"
 #include "tables/error.h"
 #include "tables/format/header.h"
 #include "tables/format/header_write.h"
@@ -216,6 +217,35 @@ TEST(RepairRebuiltTest, InferredStructureWithItsNamesSaysTheyWereRecovered) {
   EXPECT_NE(outcome.message.find("переименуйте вместе с ним в Goods.MB"), std::string::npos);
   EXPECT_EQ(outcome.message.find("INSERT INTO"), std::string::npos);
   EXPECT_EQ(ReadRecords(dir.file("r.db")), ReadRecords(t.write(dir.file("orig.db"))));
+}
+
+// Choices the bytes leave open are told; doubts about what the result may
+// lack are told as a loss, with the warning icon.
+TEST(RepairRebuiltTest, TheInferencesChoicesAndDoubtsAreTold) {
+  TempDir dir;
+  const TableFixture t = Levelled(12, 2, 0);
+  WriteFileBytes(dir.file("Goods.db"), ZeroedHeader(t));
+  InferenceStandIn standIn([&](const std::string&) {
+    structure::Inference found;
+    found.structure = format::StructureOf(HeaderOf(t.bytes()));
+    found.headerSize = t.header().size();
+    found.namesRecovered = true;
+    found.choices = {"поле 3: число (N); по байтам не отличить от денежного ($), значения те же"};
+    found.doubts = {"поле 1 (текст, 12 символов): самый длинный текст в нём — 8 символов; если за ним были поля, "
+                    "пустые во всех записях, в результате их нет"};
+    return found;
+  });
+  const std::string message = RepairWithoutIntact(dir.file("Goods.db"), dir.file("r.db")).message;
+  EXPECT_NE(message.find("имена полей восстановлены.\r\nЧто по файлу не отличить, выбрано так (значения записей от "
+                         "этого не зависят):\r\nполе 3: число (N); по байтам не отличить от денежного ($), значения "
+                         "те же.\r\nПоместите восстановленный\r\n"),
+            std::string::npos)
+      << message;
+  EXPECT_NE(message.find("Тарвел\r\nВНИМАНИЕ! поле 1 (текст, 12 символов): самый длинный текст в нём — 8 символов; "
+                         "если за ним были поля, пустые во всех записях, в результате их нет."),
+            std::string::npos)
+      << message;
+  EXPECT_TRUE(CompletionWarns(message));
 }
 
 // Refusals: the message, and nothing written at all.
