@@ -1,8 +1,9 @@
 // The window with the intact table's field left empty repairs without an
-// intact table: the real repair behind Button1, its structure from a
-// stand-in inference (the one the repair takes for the damaged file), the
-// message in the information dialog; a structure the inference leaves open
-// is refused in the error box and nothing is written.
+// intact table: the real repair behind Button1 and the real inference on a
+// table whose first 300 bytes are gone; then, with a stand-in inference (the
+// one the repair takes for the damaged file), the message for each outcome:
+// in the information dialog, and a structure the inference leaves open
+// refused in the error box with nothing written.
 #include <gtest/gtest.h>
 
 #include <QPushButton>
@@ -18,6 +19,7 @@
 #include "tables/repair.h"
 #include "tests/gui/gui_support.h"
 #include "tests/support/file_snapshot.h"
+#include "tests/support/inferable_table.h"
 #include "tests/support/table_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -67,6 +69,24 @@ class RepairWithoutIntactTest : public ::testing::Test {
   std::unique_ptr<TForm1> form;
   std::vector<ShownBox> boxes;
 };
+
+TEST_F(RepairWithoutIntactTest, TheRealInferenceRebuildsTheStructureOfADamagedTable) {
+  const goodsfix::testing::TableFixture intact = goodsfix::testing::InferableTable();
+  goodsfix::testing::WriteFileBytes(dir.file("Goods.db"), goodsfix::testing::InferableTableDamaged());
+  Control<QPushButton>(form.get(), "Button1")->click();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].kind, ShownBox::Kind::kInformation) << boxes[0].text.toStdString();
+  EXPECT_EQ(boxes[0].text.toStdString().rfind("Восстановление завершено! Создан файл:\r\n" + dir.file("GoodsRes.db") +
+                                                  "\r\nСтруктура таблицы восстановлена по поврежденному файлу: "
+                                                  "полей — 3, имена полей восстановлены.",
+                                              0),
+            0u)
+      << boxes[0].text.toStdString();
+  const std::string result = goodsfix::testing::ReadFileBytes(dir.file("GoodsRes.db"));
+  const std::string original = intact.bytes();
+  ASSERT_EQ(result.size(), original.size());
+  EXPECT_EQ(result.substr(intact.header().size()), original.substr(intact.header().size()));
+}
 
 TEST_F(RepairWithoutIntactTest, EmptyIntactFieldRebuildsTheStructureAndSaysSo) {
   infer(true);

@@ -19,6 +19,7 @@
 #include "tables/format/structure.h"
 #include "tables/repair.h"
 #include "tests/core/table_records.h"
+#include "tests/support/inferable_table.h"
 #include "tests/support/table_fixture.h"
 #include "tests/support/samples.h"
 #include "tests/support/temp_dir.h"
@@ -317,6 +318,31 @@ TEST_F(WindowTest, RepairThroughTheWindowCopiesEveryRecord) {
   EXPECT_EQ(box.text.rfind(W(u8"Восстановление завершено! Создан файл:"), 0), 0u) << box.text.size();
   EXPECT_NE(box.text.find(FromAnsi(result)), std::wstring::npos);
   EXPECT_EQ(goodsfix::testing::ReadRecords(result), goodsfix::testing::ReadRecords(intact));
+}
+
+// The intact table's field left empty: the repair without an intact table,
+// the structure inferred from the damaged file by the real inference, the
+// message in the information dialog.
+TEST_F(WindowTest, AnEmptyIntactFieldRebuildsTheStructureFromTheDamagedFile) {
+  TForm1& form = open();
+  const goodsfix::testing::TableFixture intact = goodsfix::testing::InferableTable();
+  const std::string damaged = dir_.file("Goods.db");
+  goodsfix::testing::WriteFileBytes(damaged, goodsfix::testing::InferableTableDamaged());
+  const std::string result = dir_.file("GoodsRes.db");
+  form.FilenameEdit1().setFileName(damaged);
+  form.FilenameEdit4().setFileName("");
+  form.FilenameEdit5().setFileName(result);
+  const ShownBox box = WithBoxAnswered([&form] { SendMessageW(form.control("Button1"), BM_CLICK, 0, 0); });
+  EXPECT_EQ(box.text.rfind(FromAnsi("Восстановление завершено! Создан файл:\r\n" + result +
+                                    "\r\nСтруктура таблицы восстановлена по поврежденному файлу: полей — 3, имена "
+                                    "полей восстановлены."),
+                           0),
+            0u);
+  EXPECT_FALSE(box.systemBox) << "the information dialog, not the error box";
+  const std::string original = intact.bytes();
+  const std::string written = goodsfix::testing::ReadFileBytes(result);
+  ASSERT_EQ(written.size(), original.size());
+  EXPECT_EQ(written.substr(intact.header().size()), original.substr(intact.header().size()));
 }
 
 // The intact table's field left empty: the repair without an intact table,
