@@ -8,9 +8,12 @@
 // alternately: the repair with an intact table (an older, empty copy), the
 // repair with the structure given as text (pxtool repair --structure), and
 // the repair with the structure inferred from the damaged file (pxtool
-// repair DAMAGED RESULT). Prints the medians, each one's ratio to the
-// repair with an intact table (the aim: at most 1.5) and the peak resident
-// memory before and after; a repair that refuses prints its message.
+// repair DAMAGED RESULT). Each repair runs in a child process of its own, so
+// that its peak resident memory is its own. Prints the medians, each one's
+// ratio to the repair with an intact table (the aim: at most 1.5), and each
+// one's largest peak beside that of a child that repairs nothing; a repair
+// that refuses prints its message. Run it at two sizes to see the memory
+// stay flat as the table grows.
 #ifdef _WIN32
 #include <cstdio>
 int main() {
@@ -19,6 +22,8 @@ int main() {
 }
 #else
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -67,18 +72,46 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-long PeakKb() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
-
 struct Contender {
   const char* name;
   std::function<void()> run;
   std::vector<double> times;
   std::string outcome = "completed";
+  long peakKb = 0;
 };
+
+// Runs c once in a child process: its time, its peak resident memory, and
+// how it ended (a refusal's message comes back through a pipe).
+void RunInChild(Contender& c) {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) std::exit(2);
+  const auto start = Clock::now();
+  const pid_t child = fork();
+  if (child < 0) std::exit(2);
+  if (child == 0) {
+    close(pipeEnds[0]);
+    std::string outcome;
+    try {
+      if (c.run) c.run();
+    } catch (const goodsfix::Error& e) {
+      outcome = e.what();
+    }
+    if (!outcome.empty() && write(pipeEnds[1], outcome.data(), outcome.size()) < 0) _exit(3);
+    _exit(0);
+  }
+  close(pipeEnds[1]);
+  std::string outcome;
+  char buffer[512];
+  for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) outcome.append(buffer, static_cast<std::size_t>(n));
+  close(pipeEnds[0]);
+  int status = 0;
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  c.times.push_back(Seconds(Clock::now() - start));
+  c.peakKb = std::max(c.peakKb, usage.ru_maxrss);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) outcome = "the child process failed";
+  if (!outcome.empty()) c.outcome = outcome;
+}
 
 }  // namespace
 
@@ -101,28 +134,21 @@ int main(int argc, char** argv) {
       {"with a structure file     ", [&] { goodsfix::RepairWithStructure(structure, damaged, dir + "/R2.db"); }, {}},
       {"with the inferred structure", [&] { goodsfix::RepairWithoutIntact(damaged, dir + "/R3.db"); }, {}},
   };
-  const long peak_before = PeakKb();
+  Contender idle{"nothing", {}, {}};
+  RunInChild(idle);
   for (int round = 0; round < rounds; ++round) {
-    for (Contender& c : contenders) {
-      const auto start = Clock::now();
-      try {
-        c.run();
-      } catch (const goodsfix::Error& e) {
-        c.outcome = e.what();
-      }
-      c.times.push_back(Seconds(Clock::now() - start));
-    }
+    for (Contender& c : contenders) RunInChild(c);
   }
   std::printf("records %u, damaged file %.1f MB, first 300 bytes zeroed\n", records,
               static_cast<double>(goodsfix::platform::File::Open(damaged, goodsfix::platform::OpenMode::kRead).size()) /
                   1e6);
   const double base = Median(contenders[0].times);
   for (const Contender& c : contenders) {
-    std::printf("repair %s %.3f s (median of %d)  ratio %.2f (aim at most 1.5)\n", c.name, Median(c.times), rounds,
-                Median(c.times) / base);
+    std::printf("repair %s %.3f s (median of %d)  ratio %.2f (aim at most 1.5)  peak RSS %ld KB\n", c.name,
+                Median(c.times), rounds, Median(c.times) / base, c.peakKb);
     if (c.outcome != "completed") std::printf("  refused: %s\n", c.outcome.c_str());
   }
-  std::printf("peak RSS %ld KB before the repairs, %ld KB after\n", peak_before, PeakKb());
+  std::printf("peak RSS of a child that repairs nothing: %ld KB\n", idle.peakKb);
   goodsfix::platform::RemoveTree(dir);
   return 0;
 }
