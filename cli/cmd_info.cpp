@@ -8,10 +8,11 @@
 
 #include "cli/commands.h"
 #include "cli/table_summary.h"
-#include "platform/files.h"
 #include "tables/engine/engine_error.h"
-#include "tables/engine/record_text.h"
+#include "tables/engine/header_read.h"
 #include "tables/engine/table_reader.h"
+#include "tables/escaped_text.h"
+#include "tables/scan_findings.h"
 
 namespace goodsfix::cli {
 
@@ -27,7 +28,7 @@ const char kInfoUsage[] =
     "with status 1 when the engine cannot open the table.\n";
 
 std::string Text(const std::string& bytes) {
-  return engine::EscapeText(fmt::Bytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  return EscapeText(bytes);
 }
 
 void WriteFixed(const fmt::TableHeader& h, std::ostream& out) {
@@ -61,27 +62,23 @@ void WriteFields(const fmt::TableHeader& h, std::ostream& out) {
   }
 }
 
-void WriteCounted(const engine::ScanStats& s, std::ostream& out) {
+void WriteCounted(const engine::TableReader& reader, std::ostream& out) {
+  const engine::ScanStats& s = reader.stats();
+  const std::uint64_t records = reader.salvage().recordsRead;
   out << "file length:       " << s.fileLength << '\n'
-      << "records (file):    " << s.recordsRead() << " (chain " << s.chainRecords << ", outside the chain "
+      << "records (file):    " << records << " (chain " << records - s.orphanRecords << ", outside the chain "
       << s.orphanRecords << ")\n"
       << "blocks (file):     " << s.physicalBlocks << (s.partialLastBlock ? " (last one partial)" : "")
       << ", chain " << s.chainBlocks << " from " << s.firstChainBlock << " to " << s.lastChainBlock
       << ", outside the chain with records " << s.orphanBlocksRead << ", empty " << s.emptyBlocks
-      << ", rejected " << s.blocksRejected << '\n'
+      << ", rejected " << engine::RejectedBlockCount(s, reader.salvage()) << '\n'
       << "chain end:         " << s.chainEnd << '\n';
 }
 
 // For a table the engine refuses: what the fixed header says, then why.
 int InfoOnRefusedTable(const std::string& path, const engine::EngineError& error) {
-  std::vector<std::uint8_t> bytes(fmt::kFixedHeaderSize + fmt::kExtensionSize);
-  try {
-    platform::File file = platform::File::Open(path, platform::OpenMode::kRead);
-    bytes.resize(file.readAt(0, bytes.data(), bytes.size()));
-    WriteFixed(fmt::DecodeFixedHeader(bytes), std::cout);
-  } catch (const std::exception&) {
-    // Nothing readable: the engine's message below says why.
-  }
+  // When nothing is readable, the engine's message below says why.
+  if (const auto header = engine::ReadFixedPart(path)) WriteFixed(*header, std::cout);
   const auto lines = error.lines();
   for (const auto& line : lines) std::cout << "refused:           " << line << '\n';
   std::cerr << "pxtool: the engine cannot open " << path << '\n';
@@ -111,8 +108,8 @@ int RunInfo(const Args& args) {
   const fmt::TableHeader& h = reader->header();
   WriteFixed(h, std::cout);
   WriteFields(h, std::cout);
-  WriteCounted(reader->stats(), std::cout);
-  const auto found = ScanInconsistencies(h, reader->stats());
+  WriteCounted(*reader, std::cout);
+  const auto found = ScanInconsistencies(*reader);
   for (const auto& line : found) std::cout << "inconsistency:     " << line << '\n';
   if (found.empty()) std::cout << "inconsistencies:   none\n";
   return 0;
