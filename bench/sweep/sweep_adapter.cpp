@@ -3,7 +3,7 @@
 #include <exception>
 #include <stdexcept>
 
-#include "cli/table_check.h"
+#include "tables/check.h"
 #include "tables/completion_message.h"
 #include "tables/engine/blob_reader.h"
 #include "tables/engine/salvage_report.h"
@@ -135,12 +135,12 @@ RepairRun RunRepair(const std::string& damaged, const std::string& intact, const
 }
 
 CheckRun RunCheck(const std::string& path) {
-  const cli::TableCheck check = cli::CheckTable(path);
+  const TableVerdict check = CheckTable(path);
   CheckRun run;
   switch (check.status) {
-    case cli::TableCheck::Status::kOk: run.verdict = CheckVerdict::kOk; break;
-    case cli::TableCheck::Status::kDamaged: run.verdict = CheckVerdict::kDamaged; break;
-    case cli::TableCheck::Status::kUnreadable: run.verdict = CheckVerdict::kUnreadable; break;
+    case TableVerdict::Status::kOk: run.verdict = CheckVerdict::kOk; break;
+    case TableVerdict::Status::kDamaged: run.verdict = CheckVerdict::kDamaged; break;
+    case TableVerdict::Status::kUnreadable: run.verdict = CheckVerdict::kUnreadable; break;
   }
   if (!check.reasons.empty()) run.firstReason = check.reasons.front();
   return run;
