@@ -1,9 +1,9 @@
 // The repair without an intact table: from a structure file or from what
-// the inference settles (a stand-in inference here, saying what a test
-// wants), a header written anew takes the intact table's place; the
+// the inference settles (mostly a stand-in inference here, saying what a
+// test wants), a header written anew takes the intact table's place; the
 // records come back; a structure that does not fit, and input that is no
 // table, one block, no records or encrypted, are refused before anything is
-// written.
+// written, by the stand-in's verdicts and by the real inference's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -367,6 +367,51 @@ TEST(RepairRebuiltTest, RefusesWithTheReasonAndWritesNothing) {
     } catch (const Error& e) {
       const std::string message = e.what();
       EXPECT_EQ(message.rfind(c.starts, 0), 0u) << message;
+      EXPECT_NE(message.find(c.holds), std::string::npos) << message;
+    }
+    EXPECT_EQ(FolderListing(dir.path()), before);
+    EXPECT_TRUE(FileSnapshot::Of(dir.file("Goods.db")) == damaged);
+  }
+}
+
+// The same bad input before the real inference: each refused in words that
+// say why, and nothing written. An encrypted table whose header still says
+// so is told as encrypted; one whose first bytes are gone holds no block
+// the inference can read, and it says that.
+TEST(RepairRebuiltTest, TheRealInferenceRefusesBadInputAndWritesNothing) {
+  const struct {
+    const char* what;
+    std::function<std::string()> damaged;
+    const char* holds;
+  } cases[] = {
+      {"an empty file", [] { return std::string(); }, "Не определено:\r\nфайл пуст\r\n"},
+      {"no table at all", [] { return std::string(10000, 'x'); },
+       "в файле не найдено блоков данных таблицы Paradox: это не таблица, она зашифрована или повреждена целиком"},
+      {"a file of one block", [] { return std::string(2048, '\0'); },
+       "файл слишком короток (2048 байт): в нём нет места и для заголовка, и для блока с записями"},
+      {"a table with no records", [] { return EmptyTable(); }, "Не определено:\r\nв таблице нет записей"},
+      {"an encrypted table", [] { return EncryptedBytes(); },
+       "ОШИБКА! Поврежденная таблица зашифрована (защищена паролем)"},
+      {"an encrypted table, its first 300 bytes zeroed",
+       [] {
+         std::string bytes = EncryptedBytes();
+         std::fill(bytes.begin(), bytes.begin() + 300, '\0');
+         return bytes;
+       },
+       "в файле не найдено блоков данных таблицы Paradox: это не таблица, она зашифрована или повреждена целиком"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    WriteFileBytes(dir.file("Goods.db"), c.damaged());
+    const std::vector<std::string> before = FolderListing(dir.path());
+    const FileSnapshot damaged = FileSnapshot::Of(dir.file("Goods.db"));
+    try {
+      RepairWithoutIntact(dir.file("Goods.db"), dir.file("r.db"));
+      ADD_FAILURE() << "repaired";
+    } catch (const Error& e) {
+      const std::string message = e.what();
+      EXPECT_EQ(message.rfind("ОШИБКА!", 0), 0u) << message;
       EXPECT_NE(message.find(c.holds), std::string::npos) << message;
     }
     EXPECT_EQ(FolderListing(dir.path()), before);
