@@ -23,7 +23,7 @@
 //       pointers: 0. Addresses the engine had in memory when it saved the
 //       header; nothing reads them back.
 //   0x12: 3. Changes with every change of the table, with no rule known;
-//       3 is the value most engine-made tables hold.
+//       3 is the commonest value in engine-made tables.
 //   0x2D changeCount1: 2, 0x2E changeCount2: 1, 0x70..0x77 (change counts
 //       from version 5): 1 at 0x70, zero after it. Counters of changes
 //       made to the table; 0x2D must match the .PX and 0x2E the .VAL, and

@@ -4,7 +4,10 @@
 // of small headers of each level; and the structures no header can hold.
 #include <gtest/gtest.h>
 
+#include <iostream>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,28 +26,30 @@ Header FileStart(const std::string& path) {
   return Header(bytes.begin(), bytes.end());
 }
 
-// The bytes of h no structure determines (header_write.h), one flag a byte.
-std::vector<bool> FreeBytes(const TableHeader& h) {
-  std::vector<bool> free(h.headerSize, false);
-  auto mark = [&](std::size_t at, std::size_t n) {
-    for (std::size_t i = at; i < at + n && i < free.size(); ++i) free[i] = true;
+// The bytes of h no structure determines (header_write.h), each with the
+// name of its field; nullptr for a byte the structure determines.
+std::vector<const char*> FreeBytes(const TableHeader& h) {
+  std::vector<const char*> free(h.headerSize, nullptr);
+  auto mark = [&](std::size_t at, std::size_t n, const char* what) {
+    for (std::size_t i = at; i < at + n && i < free.size(); ++i) free[i] = what;
   };
   const std::size_t n = h.fields.size();
-  mark(0x16, 8);                          // pointers
-  mark(0x30, 8);
-  mark(at::kUnknown12, 2);
-  mark(at::kChangeCount1, 2);             // and changeCount2
-  mark(at::kRefIntegrity, 1);
-  if (h.fileVersionID == 4) mark(at::kRealHeaderSize, 2);
+  mark(0x16, 8, "0x16/0x1A pointers");
+  mark(0x30, 8, "0x30/0x34 pointers");
+  mark(at::kUnknown12, 2, "0x12");
+  mark(at::kChangeCount1, 2, "0x2D/0x2E change counts");
+  mark(at::kRefIntegrity, 1, "0x55 refIntegrity");
+  if (h.fileVersionID == 4) mark(at::kRealHeaderSize, 2, "0x51 realHeaderSize (3.5)");
   const std::size_t fieldInfo = kFixedHeaderSize + (h.hasExtension ? kExtensionSize : 0);
-  mark(fieldInfo + 2 * n, 4 + 4 * n);     // table name and field name pointers
+  mark(fieldInfo + 2 * n, 4 + 4 * n, "table and field name pointers");
   const std::size_t tableName = fieldInfo + 6 * n;
-  mark(tableName + h.tableName.size() + 1, TableNameArea(h.fileVersionID) - h.tableName.size() - 1);
+  mark(tableName + h.tableName.size() + 1, TableNameArea(h.fileVersionID) - h.tableName.size() - 1,
+       "table name area past the name");
   if (h.hasExtension) {
-    mark(at::kHiFieldID, 2);
-    mark(at::kUnknown6C, 1);
-    mark(at::kChangeCount4, 8);
-    mark(kFixedHeaderSize + h.fieldNumbersOffset, 2 * n);
+    mark(at::kHiFieldID, 2, "0x64 hiFieldID");
+    mark(at::kUnknown6C, 1, "0x6C");
+    mark(at::kChangeCount4, 8, "0x70..0x77 change counts");
+    mark(kFixedHeaderSize + h.fieldNumbersOffset, 2 * n, "field numbers");
   }
   return free;
 }
@@ -53,6 +58,8 @@ bool IsEncryptedSample(const std::string& name) { return name.rfind("paradoxdriv
 
 TEST(HeaderWriteTest, EverySampleHeaderIsMadeAgainFromItsStructure) {
   GOODSFIX_REQUIRE_SAMPLES();
+  std::map<std::string, int> samplesDiffering;
+  int compared = 0;
   for (const std::string& name : testing::SampleTables()) {
     // The writer makes no encrypted table: the engine reads none.
     if (IsEncryptedSample(name)) continue;
@@ -64,15 +71,23 @@ TEST(HeaderWriteTest, EverySampleHeaderIsMadeAgainFromItsStructure) {
     const Header written = WriteTableHeader(s, CountersOf(h));
     ASSERT_EQ(written.size(), h.headerSize);
     EXPECT_EQ(HeaderSizeFor(s), h.headerSize);
-    const std::vector<bool> free = FreeBytes(h);
+    const std::vector<const char*> free = FreeBytes(h);
+    std::set<std::string> differing;
     for (std::size_t i = 0; i < written.size(); ++i) {
       if (!free[i]) {
         EXPECT_EQ(int(written[i]), int(original[i])) << "byte 0x" << std::hex << i;
+      } else if (written[i] != original[i]) {
+        differing.insert(free[i]);
       }
     }
+    for (const std::string& field : differing) ++samplesDiffering[field];
+    ++compared;
     // What the writer reads back is the structure it was given.
     EXPECT_EQ(StructureOf(ParseTableHeader(written)), s);
   }
+  // For the record: where the freely set fields differ from the samples'.
+  std::cout << compared << " sample headers made again; freely set fields that differ:\n";
+  for (const auto& [field, samples] : samplesDiffering) std::cout << "  " << field << ": " << samples << " samples\n";
 }
 
 // Small structures of every level, to the byte.
