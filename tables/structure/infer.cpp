@@ -149,11 +149,11 @@ class Inferrer {
     openCompanions();
     headerBytes_.assign(prefix.begin(),
                         prefix.begin() + static_cast<std::ptrdiff_t>(std::min(prefix.size(), geometry_.headerSize)));
+    tail_ = ReadHeaderTail(headerBytes_);
     if (!findRecordSize()) return;
     records_ = SampleRecords(blocks_, geometry_.blockSize, recordSize_);
     if (records_.count() == 0) return refuse("в таблице нет записей");
     if (useSoundHeader()) return;
-    tail_ = ReadHeaderTail(headerBytes_);
     checkPrimaryIndex();
     layOut();
   }
@@ -203,7 +203,12 @@ class Inferrer {
     std::size_t required = 0;
     if (validity_) required = Width(validity_->fields);
     const std::vector<KnownCount> known = countsFromIndex();
-    RecordSizeFinding found = FindRecordSize(blocks_, geometry_.blockSize, required, blobs_.get(), known);
+    // The tail's field count weighs the sizes as that many fields; a count
+    // no size fits is not this table's.
+    const std::size_t count = tail_.fieldCount;
+    RecordSizeFinding found = FindRecordSize(blocks_, geometry_.blockSize, required, blobs_.get(), known, count);
+    if (count != 0 && found.recordSize == 0 && !found.noRecords)
+      found = FindRecordSize(blocks_, geometry_.blockSize, required, blobs_.get(), known);
     if (!known.empty() && found.candidates.empty() && !found.noRecords) {
       // The .PX's counts fit no size: they are not this file's.
       found = FindRecordSize(blocks_, geometry_.blockSize, required, blobs_.get());

@@ -136,7 +136,8 @@ RecordSet SampleRecords(const std::vector<SampledBlock>& blocks, std::size_t blo
 }
 
 RecordSizeFinding FindRecordSize(const std::vector<SampledBlock>& blocks, std::size_t blockSize,
-                                 std::size_t required, BlobFile* blobs, const std::vector<KnownCount>& known) {
+                                 std::size_t required, BlobFile* blobs, const std::vector<KnownCount>& known,
+                                 std::size_t fieldCount) {
   RecordSizeFinding finding;
   std::vector<const SampledBlock*> data;
   for (const SampledBlock& b : blocks) {
@@ -156,6 +157,7 @@ RecordSizeFinding FindRecordSize(const std::vector<SampledBlock>& blocks, std::s
   for (std::size_t size = 1; size + format::kBlockHeaderSize <= blockSize; ++size) {
     if (required != 0 && size != required) continue;
     if (named.size() == 1 && size != *named.begin()) continue;
+    if (size < fieldCount) continue;
     const bool counted = std::all_of(known.begin(), known.end(), [&](const KnownCount& k) {
       for (const SampledBlock* b : data) {
         if (b->number == k.block) return RecordsOf(*b, blockSize, size) == std::optional<std::size_t>(k.records);
@@ -198,7 +200,9 @@ RecordSizeFinding FindRecordSize(const std::vector<SampledBlock>& blocks, std::s
   for (std::size_t size : finding.candidates) {
     RecordSet set = SampleRecords(weighed, blockSize, size, std::numeric_limits<std::size_t>::max());
     if (set.count() == 0) continue;
-    const Layout layout = FindLayout(set, {}, blobs);
+    LayoutQuestion question;
+    if (fieldCount != 0) question.fieldCount = fieldCount;
+    const Layout layout = FindLayout(set, question, blobs);
     if (!layout.found) continue;
     Weighed w{size, layout.score};
     for (const SampledBlock& b : weighed) {
