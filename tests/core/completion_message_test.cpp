@@ -98,7 +98,8 @@ TEST(RepairResultTest, FollowsTheReportsReasons) {
         expected = RepairResult::kLossy;
         break;
       case engine::SalvageAction::kKeptDoubtful:
-        expected = RepairResult::kDoubtful;
+        // A block's doubt (links mended) keeps no record in doubt.
+        if (!engine::IsBlockReason(reason)) expected = RepairResult::kDoubtful;
         break;
       case engine::SalvageAction::kIgnored:
         break;
