@@ -30,8 +30,9 @@ cmake --build build-win --target goodsfix pxtool
 stage=build-win/zip
 rm -rf "$stage"
 mkdir -p "$stage"
+arch=$(sed -n 's/^GOODSFIX_WINDOWS_ARCH:[A-Z]*=//p' build-win/CMakeCache.txt)
 for program in goodsfix pxtool; do
-  i686-w64-mingw32-strip -o "$stage/$program.exe" "build-win/$program.exe"
+  "${arch:-i686}-w64-mingw32-strip" -o "$stage/$program.exe" "build-win/$program.exe"
 done
 { printf '\357\273\277'; sed 's/$/\r/' packaging/windows/README-RU.txt; } >"$stage/README-RU.txt"
 zip_file="dist/goodsfix-$version-windows.zip"

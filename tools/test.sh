@@ -9,7 +9,15 @@ cd "$(dirname "$0")/.."
 root="$(pwd)"
 wine="$root/tools/wine.sh"
 windows=yes
-if ! command -v i686-w64-mingw32-g++-posix >/dev/null || [ ! -x /usr/lib/wine/wine ]; then
+# The shipped programs are 32-bit; a machine whose kernel runs no 32-bit
+# programs (so neither Wine's 32-bit loader) tests the 64-bit build instead.
+arch=i686
+if [ -x /usr/lib/wine/wine ] && ! /usr/lib/wine/wine --version >/dev/null 2>&1 &&
+   command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
+  arch=x86_64
+  echo "test.sh: this machine runs no 32-bit programs; the 64-bit Windows build is tested" >&2
+fi
+if ! command -v $arch-w64-mingw32-g++-posix >/dev/null || [ ! -x /usr/lib/wine/wine ]; then
   windows=no
 fi
 
@@ -39,7 +47,7 @@ if [ "$windows" = no ]; then
   exit 0
 fi
 cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DGOODSFIX_WINDOWS_ARCH=$arch \
   -DGOODSFIX_LINUX_PXTOOL="$root/build/pxtool" >/dev/null
 # The build's own lines only when it fails.
 if ! cmake --build build-win >build-win/build.log 2>&1; then
