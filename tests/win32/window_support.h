@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/win32/box_reader.h"
 
@@ -33,6 +34,22 @@ bool WithFileChosen(const std::function<void()>& action, const std::wstring& pat
 
 // The colours a control draws itself with: whether any pixel is (r, g, b).
 bool DrawsColour(HWND control, COLORREF colour);
+
+// A control's client pixels, row by row.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<COLORREF> pixels;
+  bool operator==(const Picture&) const = default;
+};
+// As they are in the window now: what was drawn last in the control's place
+// (read back from the window's surface).
+Picture ScreenPicture(HWND control);
+// As the control draws itself afresh (WM_PRINT into a bitmap).
+Picture PrintedPicture(HWND control);
+// Where two pictures of one size differ: "x,y" of the first few pixels, or
+// "size" when their sizes differ; empty when they are the same.
+std::string Difference(const Picture& a, const Picture& b);
 
 std::wstring WindowText(HWND window);
 // The rectangle of a child window in its parent's client pixels.

@@ -230,6 +230,49 @@ TEST_F(WindowTest, TypedTextGoesThroughTheValueRule) {
   EXPECT_EQ(form.FilenameEdit5().fileName(), "C:\\ab cd.db");
 }
 
+// The browse button inside each path field stays drawn whatever its field
+// repaints: the focus coming by keyboard, typing, a selection, a text
+// scrolled to its end and back, the focus leaving. After each step every
+// button's pixels in the window are those it draws itself.
+TEST_F(WindowTest, BrowseButtonsStayDrawnThroughFocusTypingSelectionAndScrolling) {
+  TForm1& form = open("", true);
+  TFilenameEdit* fields[] = {&form.FilenameEdit1(), &form.FilenameEdit4(),
+                             &form.FilenameEdit5()};
+  const auto expectButtonsDrawn = [&fields](const std::string& step) {
+    for (TFilenameEdit* field : fields) {
+      UpdateWindow(GetAncestor(field->handle(), GA_ROOT));
+      Pump();
+      const goodsfix::testing::Picture drawn = goodsfix::testing::PrintedPicture(field->button());
+      ASSERT_FALSE(drawn.pixels.empty());
+      const goodsfix::testing::Picture shown = goodsfix::testing::ScreenPicture(field->button());
+      EXPECT_EQ(goodsfix::testing::Difference(shown, drawn), "")
+          << "after " << step << ": the button of control " << GetDlgCtrlID(field->handle());
+    }
+  };
+  expectButtonsDrawn("showing");
+  ASSERT_EQ(GetFocus(), form.control("Button1"));
+  for (TFilenameEdit* field : fields) {
+    const std::string name = std::to_string(GetDlgCtrlID(field->handle()));
+    PressKey(VK_TAB);  // from the control before it in tab order
+    ASSERT_EQ(GetFocus(), field->handle());
+    expectButtonsDrawn("focus by Tab " + name);
+    Type(L"x");
+    expectButtonsDrawn("typing " + name);
+    PressKey(VK_LEFT, true);
+    PressKey(VK_HOME, true);
+    expectButtonsDrawn("selecting by keyboard " + name);
+    SendMessageW(field->handle(), EM_SETSEL, 2, 5);
+    expectButtonsDrawn("a selection set " + name);
+    PressKey(VK_END);
+    Type(std::wstring(80, L'\x0436'));  // far wider than the field: it scrolls
+    expectButtonsDrawn("scrolling to the end " + name);
+    PressKey(VK_HOME);
+    expectButtonsDrawn("scrolling back " + name);
+  }
+  PressKey(VK_TAB);
+  expectButtonsDrawn("the focus leaving the last field");
+}
+
 TEST_F(WindowTest, BrowsingPutsTheChosenPathInQuotesWhenItHoldsABlank) {
   TForm1& form = open();
   const std::string folder = dir_.file("My Data");
