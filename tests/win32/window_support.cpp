@@ -41,12 +41,13 @@ void Type(const std::wstring& text) {
   }
 }
 
-ShownBox WithBoxAnswered(const std::function<void()>& action) {
+ShownBox WithBoxAnswered(const std::function<void()>& action,
+                         const std::function<void(HWND)>& inspect) {
   const DWORD ui = GetCurrentThreadId();
   ShownBox shown;
-  std::thread helper([&shown, ui] {
+  std::thread helper([&shown, &inspect, ui] {
     if (g_desktop) SetThreadDesktop(g_desktop);
-    shown = AnswerNextBox(ui, 0, 30000);
+    shown = AnswerNextBox(ui, 0, 30000, inspect);
   });
   action();
   helper.join();

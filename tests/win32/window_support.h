@@ -24,8 +24,10 @@ void PressKey(UINT key, bool shift = false);
 void Type(const std::wstring& text);
 
 // Runs action (which opens a box and waits for it) while a helper thread
-// answers the first box and returns what it showed.
-ShownBox WithBoxAnswered(const std::function<void()>& action);
+// answers the first box and returns what it showed; inspect, when given,
+// looks at the box on the helper thread before it is answered.
+ShownBox WithBoxAnswered(const std::function<void()>& action,
+                         const std::function<void(HWND)>& inspect = {});
 
 // Runs action (which opens the open-file dialog) while a helper thread types
 // path into the dialog's file-name field and confirms it. Returns whether a
