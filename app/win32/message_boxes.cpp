@@ -167,6 +167,31 @@ std::wstring WrappedLines(HFONT font, const std::wstring& text, int limit, SIZE&
   return lines;
 }
 
+// The error box's text with line breaks where a line would be wider than
+// half the work area the box opens on (the active window's): the system's
+// box breaks lines at blanks only, and grows wider than the screen for a
+// long path. Lines that fit are left as they are.
+std::wstring ErrorBoxText(const std::wstring& text) {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoW(MonitorFromWindow(GetActiveWindow(), MONITOR_DEFAULTTOPRIMARY), &monitor);
+  const int limit = (monitor.rcWork.right - monitor.rcWork.left) / 2;
+  const HFONT font = MessageFont();
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, font);
+  const auto width = [dc](const std::string& piece) {
+    const std::wstring wide = FromUtf8(piece);
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &extent);
+    return static_cast<int>(extent.cx);
+  };
+  const std::wstring wrapped = FromUtf8(WrapMessageText(ToUtf8(text), limit, width, "\r\n"));
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  DeleteObject(font);
+  return wrapped;
+}
+
 HWND CreateInformationWindow(const std::wstring& text, bool warning, InformationState& state) {
   RegisterInformationClass();
   SIZE textSize{};
@@ -254,7 +279,7 @@ void ShowMessage(const std::string& text, bool warning) {
 }
 
 void ShowErrorBox(const std::string& message) {
-  const std::wstring text = FromAnsi(WithFullStop(message));
+  const std::wstring text = ErrorBoxText(FromAnsi(WithFullStop(message)));
   TaskWindowsDisabled disabled;
   MessageBoxW(Owner(), text.c_str(), Title().c_str(), MB_OK | MB_ICONERROR);
 }

@@ -4,6 +4,7 @@
 // read back, and the remembered settings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -297,6 +298,39 @@ TEST_F(WindowTest, APathTheAnsiCodePageCannotHoldIsRefusedNotChanged) {
   EXPECT_NE(box.text.find(L"C:\\?mega\\Goods.db"), std::wstring::npos);
   // Closing saves the paths, which would refuse it again.
   SetWindowTextW(form.control("FilenameEdit1"), L"C:\\mega\\Goods.db");
+}
+
+// A 304-character path in an error: the box stays within the work area,
+// its text broken after the path's folders and, in a name longer than a
+// line, where it must; nothing of the message is lost.
+TEST_F(WindowTest, AnErrorBoxWithALongPathStaysWithinTheWorkArea) {
+  TForm1& form = open();
+  std::string path = "C:\\Data";
+  while (path.size() < 200) path += "\\Folder" + std::to_string(path.size());
+  path += "\\" + std::string(300 - path.size(), 'N') + ".db";
+  ASSERT_EQ(path.size(), 304u);
+  form.FilenameEdit4().setFileName(path);
+  RECT box{};
+  const ShownBox shown = WithBoxAnswered(
+      [&form] { SendMessageW(form.control("Button3"), BM_CLICK, 0, 0); },
+      [&box](HWND window) { GetWindowRect(window, &box); });
+  ASSERT_TRUE(shown.systemBox) << "the error box";
+  EXPECT_TRUE(shown.icon);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoW(MonitorFromWindow(form.handle(), MONITOR_DEFAULTTOPRIMARY), &monitor);
+  const RECT& area = monitor.rcWork;
+  EXPECT_GE(box.left, area.left);
+  EXPECT_GE(box.top, area.top);
+  EXPECT_LE(box.right, area.right);
+  EXPECT_LE(box.bottom, area.bottom);
+  EXPECT_LE(box.right - box.left, (area.right - area.left) * 3 / 4);
+  // The text as the error gave it once its added line breaks are taken out.
+  std::wstring joined = shown.text;
+  for (std::size_t at; (at = joined.find(L"\r\n")) != std::wstring::npos;) joined.erase(at, 2);
+  EXPECT_NE(joined.find(FromAnsi(path)), std::wstring::npos);
+  EXPECT_GE(std::count(shown.text.begin(), shown.text.end(), L'\n'), 3);
+  EXPECT_NE(shown.text.find(L"\\\r\n"), std::wstring::npos) << "a break after a folder";
 }
 
 TEST_F(WindowTest, WarningLinesBlinkForTenTicksThenStayRed) {
