@@ -144,7 +144,6 @@ void TForm1::Show() {
   application_.showTaskbarEntry();
   SetForegroundWindow(handle_);
   SetFocus(control("Button1"));
-  if (state == WindowState::kMinimized) application_.minimize();
 }
 
 void TForm1::centre() {

@@ -425,6 +425,53 @@ TEST_F(WindowTest, SettingsAreWrittenToTheWindowsDirectoryAndRestored) {
   DeleteFileW(file.c_str());
 }
 
+std::string KeyValue(const std::string& iniPath, const std::string& key) {
+  std::ifstream in(iniPath, std::ios::binary);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+  }
+  return "";
+}
+
+// The program minimised to its taskbar entry and closed so is saved so
+// (ShowCmd 2), but starts again in its normal place: the window shown and
+// drawn at its stored position, the taskbar entry not minimised; and what
+// it then saves is what it is.
+TEST_F(WindowTest, AProgramClosedMinimisedReopensInItsNormalPlaceAndSavesThat) {
+  const std::string ini = dir_.file("minimised.INI");
+  HWND application = Application::current()->handle();
+  TForm1& form = open(ini);
+  SetWindowPos(form.handle(), nullptr, 30, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  Application::current()->minimize();
+  Pump();
+  ASSERT_TRUE(IsIconic(application));
+  close();
+  EXPECT_EQ(KeyValue(ini, "ShowCmd"), "2");
+  // A new run's taskbar entry: not yet shown, not minimised.
+  ShowWindow(application, SW_RESTORE);
+  ShowWindow(application, SW_HIDE);
+  Pump();
+  TForm1& again = open(ini);
+  EXPECT_FALSE(IsIconic(application));
+  EXPECT_TRUE(IsWindowVisible(application));
+  EXPECT_TRUE(IsWindowVisible(again.handle()));
+  EXPECT_FALSE(IsIconic(again.handle()));
+  RECT frame{};
+  GetWindowRect(again.handle(), &frame);
+  EXPECT_EQ(frame.left, 30);
+  EXPECT_EQ(frame.top, 40);
+  // Drawn in the window, not only created: a button's pixels are its own.
+  UpdateWindow(again.handle());
+  Pump();
+  const HWND button = again.control("Button2");
+  EXPECT_EQ(goodsfix::testing::Difference(goodsfix::testing::ScreenPicture(button),
+                                          goodsfix::testing::PrintedPicture(button)),
+            "");
+  close();
+  EXPECT_EQ(KeyValue(ini, "ShowCmd"), "1");
+}
+
 TEST_F(WindowTest, AnotherPixelsPerInchCentresAgainButKeepsThePaths) {
   const std::string ini = dir_.file("dpi.INI");
   HDC dc = GetDC(nullptr);
