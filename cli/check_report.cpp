@@ -15,7 +15,7 @@ class TextReport : public CheckReport {
   explicit TextReport(std::ostream& out) : out_(out) {}
 
  private:
-  void write(const TableCheck& check) override {
+  void write(const TableVerdict& check) override {
     std::string status = StatusName(check.status);
     status.resize(11, ' ');
     out_ << status << check.path;
@@ -36,7 +36,7 @@ class JsonReport : public CheckReport {
   }
 
  private:
-  void write(const TableCheck& check) override {
+  void write(const TableVerdict& check) override {
     out_ << (tables() > 1 ? ",\n  " : "\n  ") << "{\"path\": " << quoted(check.path)
          << ", \"status\": \"" << StatusName(check.status) << "\", \"reasons\": [";
     for (std::size_t i = 0; i < check.reasons.size(); ++i) out_ << (i ? ", " : "") << quoted(check.reasons[i]);
@@ -75,11 +75,11 @@ class JsonReport : public CheckReport {
 
 }  // namespace
 
-void CheckReport::add(const TableCheck& check) {
+void CheckReport::add(const TableVerdict& check) {
   switch (check.status) {
-    case TableCheck::Status::kOk: ++ok_; break;
-    case TableCheck::Status::kDamaged: ++damaged_; break;
-    case TableCheck::Status::kUnreadable: ++unreadable_; break;
+    case TableVerdict::Status::kOk: ++ok_; break;
+    case TableVerdict::Status::kDamaged: ++damaged_; break;
+    case TableVerdict::Status::kUnreadable: ++unreadable_; break;
   }
   write(check);
 }

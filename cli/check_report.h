@@ -6,14 +6,14 @@
 #include <memory>
 #include <ostream>
 
-#include "cli/table_check.h"
+#include "tables/check.h"
 
 namespace goodsfix::cli {
 
 class CheckReport {
  public:
   virtual ~CheckReport() = default;
-  void add(const TableCheck& check);
+  void add(const TableVerdict& check);
   void finish();
   // 0 when every table is ok, else 1.
   int exitStatus() const;
@@ -23,7 +23,7 @@ class CheckReport {
   static std::unique_ptr<CheckReport> Json(std::ostream& out);
 
  protected:
-  virtual void write(const TableCheck& check) = 0;
+  virtual void write(const TableVerdict& check) = 0;
   virtual void writeEnd() = 0;
   std::uint64_t ok_ = 0, damaged_ = 0, unreadable_ = 0;
 };

@@ -6,9 +6,9 @@
 #include "cli/check_report.h"
 #include "cli/commands.h"
 #include "cli/progress_line.h"
-#include "cli/table_check.h"
 #include "platform/directory.h"
 #include "platform/files.h"
+#include "tables/check.h"
 
 namespace goodsfix::cli {
 
@@ -74,7 +74,7 @@ class FolderWalk {
   void path(const std::string& path) {
     if (platform::IsDirectory(path)) folder(path);
     else if (platform::FileExists(path)) report_.add(CheckTable(path));
-    else report_.add({path, TableCheck::Status::kUnreadable, {"no such file or folder"}});
+    else report_.add({path, TableVerdict::Status::kUnreadable, {"no such file or folder"}});
   }
 
  private:
@@ -83,7 +83,7 @@ class FolderWalk {
     try {
       entries = platform::ListDirectory(path);
     } catch (const platform::SystemError& e) {
-      report_.add({path, TableCheck::Status::kUnreadable, {"the folder cannot be listed: " + e.systemText()}});
+      report_.add({path, TableVerdict::Status::kUnreadable, {"the folder cannot be listed: " + e.systemText()}});
       return;
     }
     using Kind = platform::DirectoryEntry::Kind;
@@ -91,7 +91,7 @@ class FolderWalk {
       if (entry.kind != Kind::kFile || !IsTableName(entry.name)) continue;
       const std::string table = platform::JoinPath(path, entry.name);
       if (entry.exactName) report_.add(CheckTable(table));
-      else report_.add({table, TableCheck::Status::kUnreadable, {"the system's code page cannot spell the file's name"}});
+      else report_.add({table, TableVerdict::Status::kUnreadable, {"the system's code page cannot spell the file's name"}});
     }
     if (!recursive_) return;
     for (const auto& entry : entries)

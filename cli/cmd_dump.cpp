@@ -7,9 +7,9 @@
 #include "cli/commands.h"
 #include "cli/output_buffer.h"
 #include "cli/progress_line.h"
+#include "cli/record_text.h"
 #include "cli/table_summary.h"
 #include "platform/code_page_decoder.h"
-#include "tables/engine/record_text.h"
 #include "tables/engine/table_reader.h"
 #include "tables/format/code_page.h"
 
@@ -73,7 +73,7 @@ void DumpTsv(engine::TableReader& reader, OutputBuffer& out) {
   out.text() += std::string_view(summary.str());
   engine::RecordView record;
   while (reader.next(&record)) {
-    engine::AppendRecordLine(out.text(), reader, record.bytes);
+    cli::AppendRecordLine(out.text(), reader, record.bytes);
     out.text() += '\n';
     out.flushWhenFull();
   }

@@ -8,10 +8,11 @@
 
 #include "cli/commands.h"
 #include "cli/table_summary.h"
-#include "platform/files.h"
 #include "tables/engine/engine_error.h"
-#include "tables/engine/record_text.h"
+#include "tables/engine/header_read.h"
 #include "tables/engine/table_reader.h"
+#include "tables/escaped_text.h"
+#include "tables/scan_findings.h"
 
 namespace goodsfix::cli {
 
@@ -27,7 +28,7 @@ const char kInfoUsage[] =
     "with status 1 when the engine cannot open the table.\n";
 
 std::string Text(const std::string& bytes) {
-  return engine::EscapeText(fmt::Bytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  return EscapeText(bytes);
 }
 
 void WriteFixed(const fmt::TableHeader& h, std::ostream& out) {
@@ -74,14 +75,8 @@ void WriteCounted(const engine::ScanStats& s, std::ostream& out) {
 
 // For a table the engine refuses: what the fixed header says, then why.
 int InfoOnRefusedTable(const std::string& path, const engine::EngineError& error) {
-  std::vector<std::uint8_t> bytes(fmt::kFixedHeaderSize + fmt::kExtensionSize);
-  try {
-    platform::File file = platform::File::Open(path, platform::OpenMode::kRead);
-    bytes.resize(file.readAt(0, bytes.data(), bytes.size()));
-    WriteFixed(fmt::DecodeFixedHeader(bytes), std::cout);
-  } catch (const std::exception&) {
-    // Nothing readable: the engine's message below says why.
-  }
+  // When nothing is readable, the engine's message below says why.
+  if (const auto header = engine::ReadFixedPart(path)) WriteFixed(*header, std::cout);
   const auto lines = error.lines();
   for (const auto& line : lines) std::cout << "refused:           " << line << '\n';
   std::cerr << "pxtool: the engine cannot open " << path << '\n';

@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "cli/commands.h"
-#include "tables/table_test.h"
+#include "tables/table_open_check.h"
 
 namespace goodsfix::cli {
 

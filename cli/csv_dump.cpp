@@ -4,8 +4,8 @@
 // fields; other values take the dump's forms, memo texts are decoded like
 // alpha fields, other blobs keep the dump's summary. Values are written
 // straight into the output buffer; nothing is allocated per record.
+#include "cli/record_text.h"
 #include "cli/table_summary.h"
-#include "tables/engine/record_text.h"
 
 namespace goodsfix::cli {
 
@@ -15,7 +15,7 @@ namespace {
 
 class CsvWriter {
  public:
-  CsvWriter(engine::TableReader& reader, platform::CodePageDecoder& decoder, engine::TextBuffer& out)
+  CsvWriter(engine::TableReader& reader, platform::CodePageDecoder& decoder, TextBuffer& out)
       : reader_(reader), decoder_(decoder), out_(out) {}
 
   void headerRow() {
@@ -73,7 +73,7 @@ class CsvWriter {
       return decode(text.data(), end);
     }
     const std::size_t start = out_.size();
-    engine::AppendFieldValue(out_, reader_.header(), record, i);
+    cli::AppendFieldValue(out_, reader_.header(), record, i);
     if (out_.view(start) == "\\N") out_.truncate(start);
   }
 
@@ -82,12 +82,12 @@ class CsvWriter {
     const bool text = type == fmt::FieldType::kMemo || type == fmt::FieldType::kFormattedMemo;
     if (value.status == engine::BlobValue::Status::kEmpty) return;
     if (value.status == engine::BlobValue::Status::kRead && text) return decode(value.data.data(), value.data.size());
-    engine::AppendBlobValue(out_, value);
+    cli::AppendBlobValue(out_, value);
   }
 
   engine::TableReader& reader_;
   platform::CodePageDecoder& decoder_;
-  engine::TextBuffer& out_;
+  TextBuffer& out_;
   std::string scratch_;  // a field being quoted
   std::string decoded_;  // text just decoded
 };

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "tables/engine/text_buffer.h"
+#include "cli/text_buffer.h"
 
 namespace goodsfix::cli {
 
@@ -16,7 +16,7 @@ class OutputBuffer {
   OutputBuffer& operator=(const OutputBuffer&) = delete;
 
   // Append to this; call flushWhenFull() after each record.
-  engine::TextBuffer& text() { return text_; }
+  TextBuffer& text() { return text_; }
   void flushWhenFull() {
     if (text_.size() >= kFlushAt) flush();
   }
@@ -26,7 +26,7 @@ class OutputBuffer {
  private:
   static constexpr std::size_t kFlushAt = std::size_t{1} << 17;
   static constexpr std::size_t kCapacity = kFlushAt * 2;
-  engine::TextBuffer text_;
+  TextBuffer text_;
 };
 
 }  // namespace goodsfix::cli

@@ -16,18 +16,6 @@ namespace goodsfix::cli {
 void WriteSummaryComments(const engine::TableReader& reader, std::ostream& out);
 // The '#' lines after the records: what was read and what the scan met.
 void WriteScanComments(const engine::ScanStats& stats, std::ostream& out);
-// Every disagreement between the header and what a full scan found.
-std::vector<std::string> ScanInconsistencies(const format::TableHeader& header,
-                                             const engine::ScanStats& stats);
-// Its parts: the header's counters, flags and version words against the
-// file; the chain broken, records outside it, blocks past the last one a
-// table can address.
-std::vector<std::string> HeaderDisagreements(const format::TableHeader& header,
-                                             const engine::ScanStats& stats);
-std::vector<std::string> ChainFindings(const engine::ScanStats& stats);
-// One line per reason the salvage report counts: how many blocks or records
-// were rejected, or kept with doubt, and the first of them.
-std::vector<std::string> SalvageFindings(const engine::SalvageReport& report);
 // The records as RFC 4180 CSV with a header row, text decoded to UTF-8.
 void DumpCsv(engine::TableReader& reader, platform::CodePageDecoder& decoder, OutputBuffer& out);
 

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "cli/record_text.h"
 #include "platform/files.h"
 #include "tables/engine/engine_error.h"
-#include "tables/engine/record_text.h"
 #include "tables/engine/table_reader.h"
 
 namespace {
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     engine::TableReader reader(table);
     engine::RecordView record;
     std::size_t total = 0;
-    while (reader.next(&record)) total += engine::DumpRecordLine(reader, record.bytes).size();
+    while (reader.next(&record)) total += cli::DumpRecordLine(reader, record.bytes).size();
     if (reader.stats().recordsRead() > 0 && total == 0) std::abort();  // a line per record
   } catch (const engine::EngineError&) {
   }

@@ -13,7 +13,7 @@ set(_goodsfix_posix_only
   # while holding it without sharing
   TableFamilyTest.TableHeldOpenByAnotherIsLeftAlone
   # a file name with a double quote cannot exist on Windows
-  TableTestTest.QuoteInAnExistingPathIsRefusedBeforeAnyStatement
+  TableOpenCheckTest.QuoteInAnExistingPathIsRefusedBeforeAnyStatement
   # makes a second name differing in letter case, which a case-blind file
   # system already resolves to the first
   RepairTest.ResultNamingASourceIsRefusedBeforeAnythingIsOpened

@@ -20,7 +20,7 @@
 #include "app/qt/window_font.h"
 #include "tables/completion_message.h"
 #include "tables/repair.h"
-#include "tables/table_test.h"
+#include "tables/table_open_check.h"
 
 namespace goodsfix::app {
 

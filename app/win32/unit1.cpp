@@ -8,7 +8,7 @@
 #include "app/win32/system_text.h"
 #include "tables/completion_message.h"
 #include "tables/repair.h"
-#include "tables/table_test.h"
+#include "tables/table_open_check.h"
 
 namespace goodsfix::app {
 

@@ -1,6 +1,7 @@
 #include "tables/engine/header_read.h"
 
 #include <algorithm>
+#include <exception>
 #include <vector>
 
 namespace goodsfix::engine {
@@ -19,6 +20,17 @@ format::HeaderVerdict ReadTableHeader(platform::File& file, std::uint64_t length
     }
   }
   return fmt::JudgeTableHeader(bytes);
+}
+
+std::optional<format::TableHeader> ReadFixedPart(const std::string& path) {
+  std::vector<std::uint8_t> bytes(fmt::kFixedHeaderSize + fmt::kExtensionSize);
+  try {
+    platform::File file = platform::File::Open(path, platform::OpenMode::kRead);
+    bytes.resize(file.readAt(0, bytes.data(), bytes.size()));
+    return fmt::DecodeFixedHeader(bytes);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace goodsfix::engine

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "platform/files.h"
 #include "tables/format/header.h"
@@ -13,5 +15,10 @@ namespace goodsfix::engine {
 // never past the end of the file) and judges it. Throws
 // platform::SystemError when a read fails; never judges by throwing.
 format::HeaderVerdict ReadTableHeader(platform::File& file, std::uint64_t length);
+
+// The fixed part (with its extension) of the file at path, decoded without
+// judging any value; nothing when the file cannot be opened or read or is
+// shorter than the fixed part.
+std::optional<format::TableHeader> ReadFixedPart(const std::string& path);
 
 }  // namespace goodsfix::engine

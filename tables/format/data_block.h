@@ -25,6 +25,25 @@ inline constexpr std::size_t kBlockHeaderSize = 6;
 // Block numbers are 16-bit.
 inline constexpr std::uint32_t kMaxBlocks = 65535;
 
+// A header gives the block size in KB (maxTableSize, in .DB and .PX alike):
+// 1 to 32.
+inline constexpr bool IsBlockSizeCode(unsigned kilobytes) { return kilobytes >= 1 && kilobytes <= 32; }
+
+// The blocks a file of length bytes holds after a header of headerSize
+// bytes: every whole block, and a last partial one when at least its block
+// header is there (the engine may leave a table's or an index's last block
+// short). Not limited to kMaxBlocks.
+struct FileBlocks {
+  std::uint64_t count = 0;
+  bool partialLast = false;
+};
+inline FileBlocks BlocksInFile(std::uint64_t length, std::uint64_t headerSize, std::size_t blockSize) {
+  if (blockSize == 0 || length <= headerSize) return {};
+  const std::uint64_t data = length - headerSize;
+  const bool partial = data % blockSize >= kBlockHeaderSize;
+  return {data / blockSize + (partial ? 1 : 0), partial};
+}
+
 struct BlockHeader {
   std::uint16_t next = 0;
   std::uint16_t prev = 0;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "tables/format/block_packer.h"
+#include "tables/format/data_block.h"
 #include "tables/format/header.h"
 #include "tables/format/header_counters.h"
 
@@ -11,7 +12,6 @@ namespace goodsfix::format {
 
 namespace {
 
-constexpr std::size_t kEntryTail = 6;
 // Counts are 16-bit signed words; what the engine stores for a subtree of
 // more records is not known, so the largest representable count is kept.
 constexpr std::uint32_t kMaxCount = 0x7FFF;
@@ -30,13 +30,13 @@ struct Layout {
 
 Layout ReadLayout(Bytes header, std::size_t keySize) {
   Layout layout;
-  layout.entrySize = keySize + kEntryTail;
+  layout.entrySize = keySize + kIndexEntryTail;
   if (DecodeLe16(header, at::kRecordSize) != layout.entrySize) {
     throw FormatError("index record size " + std::to_string(DecodeLe16(header, at::kRecordSize)) +
                       " does not match a key of " + std::to_string(keySize) + " bytes");
   }
   const std::uint8_t kilobytes = DecodeU8(header, at::kMaxTableSize);
-  if (kilobytes < 1 || kilobytes > 32) {
+  if (!IsBlockSizeCode(kilobytes)) {
     throw FormatError("index block size code " + std::to_string(kilobytes) + " out of range");
   }
   layout.blockSize = std::size_t{kilobytes} * 1024;
@@ -111,7 +111,7 @@ void WriteLevel(const std::vector<IndexEntry>& level, std::size_t first, std::si
 }  // namespace
 
 void EncodeIndexEntry(MutableBytes out, const IndexEntry& entry) {
-  RequireRange(out, 0, entry.key.size() + kEntryTail);
+  RequireRange(out, 0, entry.key.size() + kIndexEntryTail);
   std::memcpy(out.data(), entry.key.data(), entry.key.size());
   EncodeDataWord(out, entry.key.size(), entry.block);
   EncodeDataWord(out, entry.key.size() + 2, std::min(entry.records, kMaxCount));

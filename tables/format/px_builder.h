@@ -25,6 +25,11 @@
 
 namespace goodsfix::format {
 
+// The bytes of an entry after its key.
+inline constexpr std::size_t kIndexEntryTail = 6;
+// A .PX is a file of this type (0x04 in its header).
+inline constexpr std::uint8_t kFileTypePrimaryIndex = 1;
+
 struct IndexEntry {
   std::vector<std::uint8_t> key;
   std::uint16_t block = 0;

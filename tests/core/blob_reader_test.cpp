@@ -6,9 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/record_text.h"
 #include "platform/files.h"
-
-#include "tables/engine/record_text.h"
 #include "tables/engine/table_family.h"
 #include "tables/engine/table_reader.h"
 #include "tests/support/table_fixture.h"
@@ -82,7 +81,7 @@ std::vector<std::string> DumpNotes(bool withBlobFile) {
   TableReader reader(dir.file("m.db"));
   std::vector<std::string> notes;
   RecordView record;
-  while (reader.next(&record)) notes.push_back(DumpBlobValue(reader.readBlob(record.bytes, 1)));
+  while (reader.next(&record)) notes.push_back(cli::DumpBlobValue(reader.readBlob(record.bytes, 1)));
   return notes;
 }
 
@@ -90,7 +89,7 @@ std::string Dumped(const std::string& value) {
   BlobValue blob;
   blob.status = BlobValue::Status::kRead;
   blob.data.assign(value.begin(), value.end());
-  return DumpBlobValue(blob);
+  return cli::DumpBlobValue(blob);
 }
 
 TEST(BlobReaderTest, ReadsEveryKindOfPlacementAndFlagsBadPointers) {

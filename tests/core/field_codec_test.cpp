@@ -5,7 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tables/engine/record_text.h"
+#include "cli/record_text.h"
+#include "tables/escaped_text.h"
 #include "tables/format/code_page.h"
 #include "tables/format/data_block.h"
 #include "tables/format/field_codec.h"
@@ -69,7 +70,7 @@ TEST(FieldCodecTest, DayNumbersCountFromFirstJanuaryOfYearOne) {
                {36160, "0100-01-01"}, {730179, "2000-02-29"}, {0, "0000-12-31"},
                {-365, "0000-01-01"}, {-366, "-0001-12-31"}, {3652059, "9999-12-31"}};
   for (const auto& c : cases) {
-    EXPECT_EQ(engine::FormatDate(c.day), c.text) << c.day;
+    EXPECT_EQ(cli::FormatDate(c.day), c.text) << c.day;
     EXPECT_EQ(DayNumberFromDate(DateFromDayNumber(c.day)), c.day);
   }
 }
@@ -91,8 +92,8 @@ TEST(FieldCodecTest, BcdDecodesSignDecimalsAndTheEmptyForms) {
   };
   for (const auto& c : cases) {
     const auto text = DecodeBcd(c.bytes, c.decimals);
-    if (c.text == nullptr) EXPECT_FALSE(text) << engine::EscapeText(c.bytes);
-    else EXPECT_EQ(text.value_or("(empty)"), c.text) << engine::EscapeText(c.bytes);
+    if (c.text == nullptr) EXPECT_FALSE(text) << goodsfix::EscapeText(c.bytes);
+    else EXPECT_EQ(text.value_or("(empty)"), c.text) << goodsfix::EscapeText(c.bytes);
   }
 }
 
@@ -107,29 +108,29 @@ TEST(FieldCodecTest, RecordsInBlockAcceptsOnlyCountsTheBlockCanHold) {
 }
 
 TEST(RecordTextTest, DoublesUseTheShortestFormThatReadsBack) {
-  EXPECT_EQ(engine::FormatDouble(40), "40");
-  EXPECT_EQ(engine::FormatDouble(1.34), "1.34");
-  EXPECT_EQ(engine::FormatDouble(0.1 + 0.2), "0.30000000000000004");
-  EXPECT_EQ(engine::FormatDouble(-13.002), "-13.002");
+  EXPECT_EQ(cli::FormatDouble(40), "40");
+  EXPECT_EQ(cli::FormatDouble(1.34), "1.34");
+  EXPECT_EQ(cli::FormatDouble(0.1 + 0.2), "0.30000000000000004");
+  EXPECT_EQ(cli::FormatDouble(-13.002), "-13.002");
 }
 
 TEST(RecordTextTest, TimesAndTimestamps) {
-  EXPECT_EQ(engine::FormatTime(3601000), "01:00:01.000");
-  EXPECT_EQ(engine::FormatTime(86399999), "23:59:59.999");
-  EXPECT_EQ(engine::FormatTimestamp(719163.0 * 86400000 + 39600000), "1970-01-01 11:00:00.000");
+  EXPECT_EQ(cli::FormatTime(3601000), "01:00:01.000");
+  EXPECT_EQ(cli::FormatTime(86399999), "23:59:59.999");
+  EXPECT_EQ(cli::FormatTimestamp(719163.0 * 86400000 + 39600000), "1970-01-01 11:00:00.000");
 }
 
 TEST(RecordTextTest, TextEscapesControlHighBytesAndBackslash) {
   const std::vector<std::uint8_t> bytes = {'a', '\\', '\t', 0x7F, 0xE4, '#'};
-  EXPECT_EQ(engine::EscapeText(bytes), "a\\\\\\x09\\x7F\\xE4#");
+  EXPECT_EQ(goodsfix::EscapeText(bytes), "a\\\\\\x09\\x7F\\xE4#");
 }
 
 TEST(RecordTextTest, Fnv1a64MatchesTheReferenceVectors) {
-  EXPECT_EQ(engine::Fnv1a64({}), 0xcbf29ce484222325ull);
+  EXPECT_EQ(cli::Fnv1a64({}), 0xcbf29ce484222325ull);
   const std::vector<std::uint8_t> a = {'a'};
-  EXPECT_EQ(engine::Fnv1a64(a), 0xaf63dc4c8601ec8cull);
+  EXPECT_EQ(cli::Fnv1a64(a), 0xaf63dc4c8601ec8cull);
   const std::vector<std::uint8_t> foobar = {'f', 'o', 'o', 'b', 'a', 'r'};
-  EXPECT_EQ(engine::Fnv1a64(foobar), 0x85944171f73967e8ull);
+  EXPECT_EQ(cli::Fnv1a64(foobar), 0x85944171f73967e8ull);
 }
 
 TEST(CodePageTest, NamesAreNumbersWithOrWithoutAPrefix) {

@@ -16,7 +16,7 @@
 #include "tables/engine/table_writer.h"
 #include "tables/error.h"
 #include "tables/repair.h"
-#include "tables/table_test.h"
+#include "tables/table_open_check.h"
 #include "tests/core/writer_fixtures.h"
 #include "tests/support/table_fixture.h"
 

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <vector>
 
-#include "tables/engine/record_text.h"
+#include "cli/record_text.h"
 #include "tests/core/pxtool_run.h"
 #include "tests/support/samples.h"
 #include "tests/support/temp_dir.h"
@@ -101,7 +101,7 @@ TsvDump ParseTsv(const std::string& text) {
 std::string BlobSummary(const std::string& data) {
   char digest[17];
   std::snprintf(digest, sizeof digest, "%016llX",
-                static_cast<unsigned long long>(engine::Fnv1a64(
+                static_cast<unsigned long long>(cli::Fnv1a64(
                     format::Bytes(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()))));
   return "blob:len=" + std::to_string(data.size()) + ":fnv1a64=" + digest;
 }

@@ -10,9 +10,9 @@
 #include <random>
 #include <string>
 
-#include "tables/engine/value_text.h"
+#include "cli/value_text.h"
 
-namespace goodsfix::engine {
+namespace goodsfix::cli {
 namespace {
 
 std::string PrintfForm(double value) {
@@ -75,4 +75,4 @@ TEST(ValueTextTest, DatesAndTimesBeyondTheUsualRange) {
 }
 
 }  // namespace
-}  // namespace goodsfix::engine
+}  // namespace goodsfix::cli

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tables/engine/record_text.h"
+#include "cli/record_text.h"
 #include "tables/engine/table_reader.h"
 #include "tests/support/samples.h"
 #include "tests/support/table_fixture.h"
@@ -35,7 +35,7 @@ inline std::vector<std::string> DumpLines(const std::string& path) {
   engine::TableReader reader(path);
   std::vector<std::string> lines;
   engine::RecordView view;
-  while (reader.next(&view)) lines.push_back(engine::DumpRecordLine(reader, view.bytes));
+  while (reader.next(&view)) lines.push_back(cli::DumpRecordLine(reader, view.bytes));
   return lines;
 }
 

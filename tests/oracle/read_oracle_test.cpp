@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/record_text.h"
 #include "tables/engine/engine_error.h"
-#include "tables/engine/record_text.h"
 #include "tables/engine/table_reader.h"
 #include "tests/support/samples.h"
 
@@ -39,7 +39,7 @@ std::vector<std::string> OurRecordLines(const std::string& table) {
   TableReader reader(table);
   std::vector<std::string> lines;
   RecordView record;
-  while (reader.next(&record)) lines.push_back(DumpRecordLine(reader, record.bytes));
+  while (reader.next(&record)) lines.push_back(cli::DumpRecordLine(reader, record.bytes));
   return lines;
 }
 

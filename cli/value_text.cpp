@@ -1,4 +1,4 @@
-#include "tables/engine/value_text.h"
+#include "cli/value_text.h"
 
 #include <charconv>
 #include <cmath>
@@ -7,7 +7,7 @@
 
 #include "tables/format/field_codec.h"
 
-namespace goodsfix::engine {
+namespace goodsfix::cli {
 
 namespace fmt = goodsfix::format;
 
@@ -194,4 +194,4 @@ void AppendTimestamp(TextBuffer& out, double milliseconds) {
   out.commit(PutTime(p, ms));
 }
 
-}  // namespace goodsfix::engine
+}  // namespace goodsfix::cli

@@ -1,4 +1,4 @@
-// The table test: does the table engine open the table at a path?
+// The open check: does the table engine open the table at a path?
 //
 //   1. No file at the path (a directory does not count): "file does not
 //      exist", raised as it is.
@@ -7,7 +7,7 @@
 //   3. SELECT * FROM "<path>" opened through a query of its own, released on
 //      every path.
 //   4. Any failure of 3 comes back behind the fixed "cannot open" prefix.
-#include "tables/table_test.h"
+#include "tables/table_open_check.h"
 
 #include <exception>
 

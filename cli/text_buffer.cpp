@@ -1,8 +1,8 @@
-#include "tables/engine/text_buffer.h"
+#include "cli/text_buffer.h"
 
 #include <algorithm>
 
-namespace goodsfix::engine {
+namespace goodsfix::cli {
 
 void TextBuffer::grow(std::size_t more) {
   const std::size_t capacity = std::max({size_ + more, 2 * capacity_, std::size_t{256}});
@@ -19,4 +19,4 @@ void TextBuffer::replace(std::size_t at, std::size_t length, std::string_view te
   append(tail);
 }
 
-}  // namespace goodsfix::engine
+}  // namespace goodsfix::cli

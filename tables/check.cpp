@@ -1,15 +1,14 @@
-#include "cli/table_check.h"
+#include "tables/check.h"
 
-#include <memory>
-
-#include "cli/index_check.h"
-#include "cli/table_summary.h"
 #include "tables/engine/engine_error.h"
-#include "tables/engine/record_text.h"
+#include "tables/engine/key_order.h"
 #include "tables/engine/table_family.h"
 #include "tables/engine/table_reader.h"
+#include "tables/escaped_text.h"
+#include "tables/index_match.h"
+#include "tables/scan_findings.h"
 
-namespace goodsfix::cli {
+namespace goodsfix {
 
 namespace fmt = goodsfix::format;
 
@@ -29,9 +28,7 @@ class BlobCheck {
       const engine::BlobValue value = reader.readBlob(record.bytes, i);
       if (value.status != engine::BlobValue::Status::kUnreadable) continue;
       if (unreadable_++ == 0) {
-        const auto& name = fields[i].name;
-        first_ = "field " + engine::EscapeText(fmt::Bytes(reinterpret_cast<const std::uint8_t*>(name.data()),
-                                                          name.size())) +
+        first_ = "field " + EscapeText(fields[i].name) +
                  " of record " + std::to_string(record.origin.slot + 1) + " in block " +
                  std::to_string(record.origin.block) + ": " + value.problem;
         missing_ = engine::FindBlobFile(reader.path()).empty();
@@ -56,7 +53,7 @@ class BlobCheck {
 // The data blocks in the order read, each with its first record's key.
 class BlockList {
  public:
-  explicit BlockList(const fmt::TableHeader& header) : keySize_(KeySize(header)) {}
+  explicit BlockList(const fmt::TableHeader& header) : keySize_(engine::KeyLayoutOf(header).size) {}
   void add(const engine::RecordView& record) {
     if (blocks_.empty() || blocks_.back().block != record.origin.block) {
       const auto key = record.bytes.subspan(0, keySize_);
@@ -79,7 +76,7 @@ std::vector<std::string> RefusalReasons(const engine::EngineError& e) {
   return reasons;
 }
 
-void ReadAndJudge(engine::TableReader& reader, TableCheck& check) {
+void ReadAndJudge(engine::TableReader& reader, TableVerdict& check) {
   const fmt::TableHeader& header = reader.header();
   const bool keyed = header.keyed() && header.primaryKeyFields > 0;
   BlockList blocks(header);
@@ -102,30 +99,30 @@ void ReadAndJudge(engine::TableReader& reader, TableCheck& check) {
 
 }  // namespace
 
-const char* StatusName(TableCheck::Status status) {
+const char* StatusName(TableVerdict::Status status) {
   switch (status) {
-    case TableCheck::Status::kOk: return "ok";
-    case TableCheck::Status::kDamaged: return "damaged";
-    case TableCheck::Status::kUnreadable: return "unreadable";
+    case TableVerdict::Status::kOk: return "ok";
+    case TableVerdict::Status::kDamaged: return "damaged";
+    case TableVerdict::Status::kUnreadable: return "unreadable";
   }
   return "?";
 }
 
-TableCheck CheckTable(const std::string& path) {
-  TableCheck check;
+TableVerdict CheckTable(const std::string& path) {
+  TableVerdict check;
   check.path = path;
   try {
     engine::TableReader reader(path);
     ReadAndJudge(reader, check);
-    check.status = check.reasons.empty() ? TableCheck::Status::kOk : TableCheck::Status::kDamaged;
+    check.status = check.reasons.empty() ? TableVerdict::Status::kOk : TableVerdict::Status::kDamaged;
   } catch (const engine::EngineError& e) {
-    check.status = TableCheck::Status::kUnreadable;
+    check.status = TableVerdict::Status::kUnreadable;
     check.reasons = RefusalReasons(e);
   } catch (const std::exception& e) {
-    check.status = TableCheck::Status::kUnreadable;
+    check.status = TableVerdict::Status::kUnreadable;
     check.reasons = {e.what()};
   }
   return check;
 }
 
-}  // namespace goodsfix::cli
+}  // namespace goodsfix

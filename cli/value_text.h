@@ -14,9 +14,9 @@
 
 #include <cstdint>
 
-#include "tables/engine/text_buffer.h"
+#include "cli/text_buffer.h"
 
-namespace goodsfix::engine {
+namespace goodsfix::cli {
 
 void AppendDouble(TextBuffer& out, double value);
 void AppendDate(TextBuffer& out, std::int64_t dayNumber);
@@ -24,4 +24,4 @@ void AppendTime(TextBuffer& out, std::int64_t milliseconds);
 void AppendTimestamp(TextBuffer& out, double milliseconds);
 void AppendInteger(TextBuffer& out, std::int64_t value);
 
-}  // namespace goodsfix::engine
+}  // namespace goodsfix::cli

@@ -1,5 +1,4 @@
-// Whether a table's .PX still describes it: the comparison behind
-// `pxtool check`.
+// Whether a table's .PX still describes it: a part of the check (check.h).
 //
 // The leaf level of a primary index has one entry per data block holding
 // records: the key of the block's first record, the block's number and its
@@ -15,7 +14,7 @@
 
 #include "tables/format/header.h"
 
-namespace goodsfix::cli {
+namespace goodsfix {
 
 // One data block as the table's reader found it.
 struct DataBlockSummary {
@@ -29,8 +28,4 @@ struct DataBlockSummary {
 std::vector<std::string> CompareIndex(const std::string& indexPath, const format::TableHeader& table,
                                       const std::vector<DataBlockSummary>& blocks);
 
-// The bytes of the key fields (the first primaryKeyFields fields) of a
-// record.
-std::size_t KeySize(const format::TableHeader& table);
-
-}  // namespace goodsfix::cli
+}  // namespace goodsfix

@@ -1,11 +1,11 @@
-// The verdict of `pxtool check` on one table.
+// The check behind `pxtool check`: the verdict on one table.
 //
 // The table is read once, as every command reads it; the verdict presents
 // what that read met: header counters that disagree with the blocks, a
 // broken or looping chain, blocks outside the chain holding records, and
 // the reader's salvage report (blocks and records rejected or kept with
-// doubt, each reason with its first case; table_summary.h); then a .PX that
-// does not match the table (index_check.h) and blob values the .MB cannot
+// doubt, each reason with its first case; scan_findings.h); then a .PX that
+// does not match the table (index_match.h) and blob values the .MB cannot
 // give.
 // A table the engine refuses to open (encrypted, a header that does not
 // hold together, no access) is unreadable. Only reads; shares every file.
@@ -14,18 +14,18 @@
 #include <string>
 #include <vector>
 
-namespace goodsfix::cli {
+namespace goodsfix {
 
-struct TableCheck {
+struct TableVerdict {
   enum class Status { kOk, kDamaged, kUnreadable };
   std::string path;
   Status status = Status::kOk;
   std::vector<std::string> reasons;  // empty when ok
 };
 
-TableCheck CheckTable(const std::string& path);
+TableVerdict CheckTable(const std::string& path);
 
 // "ok", "damaged", "unreadable".
-const char* StatusName(TableCheck::Status status);
+const char* StatusName(TableVerdict::Status status);
 
-}  // namespace goodsfix::cli
+}  // namespace goodsfix

@@ -1,6 +1,6 @@
-// The table test behind the "Тест" buttons: its messages and that it leaves
+// The open check behind the "Тест" buttons: its messages and that it leaves
 // the table as it was.
-#include "tables/table_test.h"
+#include "tables/table_open_check.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ std::string ErrorOf(const std::string& path) {
   return "(no error)";
 }
 
-TEST(TableTestTest, NothingToOpenGivesDoesNotExistWithThePath) {
+TEST(TableOpenCheckTest, NothingToOpenGivesDoesNotExistWithThePath) {
   TempDir dir;
   const struct {
     std::string path;
@@ -44,7 +44,7 @@ TEST(TableTestTest, NothingToOpenGivesDoesNotExistWithThePath) {
   for (const auto& c : cases) EXPECT_EQ(ErrorOf(c.path), kNoSuchFile + c.path) << c.path;
 }
 
-TEST(TableTestTest, QuoteInAnExistingPathIsRefusedBeforeAnyStatement) {
+TEST(TableOpenCheckTest, QuoteInAnExistingPathIsRefusedBeforeAnyStatement) {
   TempDir dir;
   const std::string path = dir.file("Goods\".db");
   WriteFileBytes(path, "not a table");
@@ -53,7 +53,7 @@ TEST(TableTestTest, QuoteInAnExistingPathIsRefusedBeforeAnyStatement) {
   EXPECT_EQ(message, QuoteInPathMessage(path));  // the repair's text too
 }
 
-TEST(TableTestTest, UnreadableTableGetsTheDamagedPrefixAndTheEngineText) {
+TEST(TableOpenCheckTest, UnreadableTableGetsTheDamagedPrefixAndTheEngineText) {
   TempDir dir;
   const std::string path = dir.file("Goods.db");
   WriteFileBytes(path, "this is not a Paradox table");
@@ -63,7 +63,7 @@ TEST(TableTestTest, UnreadableTableGetsTheDamagedPrefixAndTheEngineText) {
   EXPECT_EQ(ReadFileBytes(path), "this is not a Paradox table");
 }
 
-TEST(TableTestTest, SoundTablesOpenAndStayUnchanged) {
+TEST(TableOpenCheckTest, SoundTablesOpenAndStayUnchanged) {
   GOODSFIX_REQUIRE_SAMPLES();
   const char* tables[] = {"delphi-db-samples/country.db",      // records
                           "delphi-hr-personal/avoir_a.db"};   // no records

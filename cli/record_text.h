@@ -25,15 +25,14 @@
 #include <string>
 
 #include "tables/engine/table_reader.h"
-#include "tables/engine/text_buffer.h"
-#include "tables/engine/value_text.h"
+#include "cli/text_buffer.h"
+#include "cli/value_text.h"
 #include "tables/format/bytes.h"
 
-namespace goodsfix::engine {
+namespace goodsfix::cli {
 
-// Bytes in the escaped form of A values.
+// Bytes in the escaped form of A values (tables/escaped_text.h).
 void AppendEscapedText(TextBuffer& out, format::Bytes bytes);
-std::string EscapeText(format::Bytes bytes);
 std::string FormatDouble(double value);
 std::string FormatDate(std::int64_t dayNumber);
 std::string FormatTime(std::int64_t milliseconds);
@@ -46,10 +45,10 @@ void AppendFieldValue(TextBuffer& out, const format::TableHeader& header, format
 std::string DumpFieldValue(const format::TableHeader& header, format::Bytes record,
                            std::size_t fieldIndex);
 // A blob value in the dump form.
-void AppendBlobValue(TextBuffer& out, const BlobValue& value);
-std::string DumpBlobValue(const BlobValue& value);
+void AppendBlobValue(TextBuffer& out, const engine::BlobValue& value);
+std::string DumpBlobValue(const engine::BlobValue& value);
 // One whole record line (no line end).
-void AppendRecordLine(TextBuffer& out, TableReader& reader, format::Bytes record);
-std::string DumpRecordLine(TableReader& reader, format::Bytes record);
+void AppendRecordLine(TextBuffer& out, engine::TableReader& reader, format::Bytes record);
+std::string DumpRecordLine(engine::TableReader& reader, format::Bytes record);
 
-}  // namespace goodsfix::engine
+}  // namespace goodsfix::cli

@@ -1,8 +1,9 @@
-#include "tables/engine/record_text.h"
+#include "cli/record_text.h"
 
+#include "tables/escaped_text.h"
 #include "tables/format/field_codec.h"
 
-namespace goodsfix::engine {
+namespace goodsfix::cli {
 
 namespace fmt = goodsfix::format;
 
@@ -83,25 +84,9 @@ std::string Collect(Append append) {
 }  // namespace
 
 void AppendEscapedText(TextBuffer& out, fmt::Bytes bytes) {
-  char* p = out.room(4 * bytes.size());
-  for (std::uint8_t b : bytes) {
-    if (b >= 0x20 && b < 0x7F && b != '\\') {
-      *p++ = static_cast<char>(b);
-    } else if (b == '\\') {
-      *p++ = '\\';
-      *p++ = '\\';
-    } else {
-      *p++ = '\\';
-      *p++ = 'x';
-      p = PutHex(p, b);
-    }
-  }
-  out.commit(p);
+  out.commit(WriteEscaped(out.room(kEscapedByteMax * bytes.size()), bytes));
 }
 
-std::string EscapeText(fmt::Bytes bytes) {
-  return Collect([&](TextBuffer& s) { AppendEscapedText(s, bytes); });
-}
 std::string FormatDouble(double value) {
   return Collect([&](TextBuffer& s) { AppendDouble(s, value); });
 }
@@ -134,15 +119,15 @@ std::string DumpFieldValue(const fmt::TableHeader& header, fmt::Bytes record, st
   return Collect([&](TextBuffer& s) { AppendFieldValue(s, header, record, fieldIndex); });
 }
 
-void AppendBlobValue(TextBuffer& out, const BlobValue& value) {
+void AppendBlobValue(TextBuffer& out, const engine::BlobValue& value) {
   switch (value.status) {
-    case BlobValue::Status::kEmpty: out += "\\N"; return;
-    case BlobValue::Status::kUnreadable:
+    case engine::BlobValue::Status::kEmpty: out += "\\N"; return;
+    case engine::BlobValue::Status::kUnreadable:
       out += "\\E(len=";
       AppendInteger(out, value.storedLength);
       out += ')';
       return;
-    case BlobValue::Status::kRead: break;
+    case engine::BlobValue::Status::kRead: break;
   }
   const fmt::Bytes data(value.data.data(), value.data.size());
   out += "blob:len=";
@@ -156,11 +141,11 @@ void AppendBlobValue(TextBuffer& out, const BlobValue& value) {
   AppendEscapedText(out, data.subspan(0, std::min(kBlobHeadBytes, data.size())));
 }
 
-std::string DumpBlobValue(const BlobValue& value) {
+std::string DumpBlobValue(const engine::BlobValue& value) {
   return Collect([&](TextBuffer& s) { AppendBlobValue(s, value); });
 }
 
-void AppendRecordLine(TextBuffer& out, TableReader& reader, fmt::Bytes record) {
+void AppendRecordLine(TextBuffer& out, engine::TableReader& reader, fmt::Bytes record) {
   const auto& fields = reader.header().fields;
   if (record.size() < reader.header().recordSize) throw fmt::FormatError("record shorter than the table's records");
   const std::size_t start = out.size();
@@ -173,8 +158,8 @@ void AppendRecordLine(TextBuffer& out, TableReader& reader, fmt::Bytes record) {
   if (out.size() > start && out.data()[start] == '#') out.replace(start, 1, "\\x23");
 }
 
-std::string DumpRecordLine(TableReader& reader, fmt::Bytes record) {
+std::string DumpRecordLine(engine::TableReader& reader, fmt::Bytes record) {
   return Collect([&](TextBuffer& s) { AppendRecordLine(s, reader, record); });
 }
 
-}  // namespace goodsfix::engine
+}  // namespace goodsfix::cli

@@ -1,4 +1,5 @@
-// The table test behind the three "Тест" buttons.
+// The open check behind the three "Тест" buttons: does the table engine open
+// the table at a path?
 #pragma once
 
 #include <string>

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace goodsfix::engine {
+namespace goodsfix::cli {
 
 class TextBuffer {
  public:
@@ -64,4 +64,4 @@ class TextBuffer {
   std::size_t capacity_ = 0;
 };
 
-}  // namespace goodsfix::engine
+}  // namespace goodsfix::cli

@@ -1,0 +1,27 @@
+// What a full read of a table found wrong with it, in words: the lines of
+// `pxtool info` and reasons of the check (check.h).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tables/engine/salvage_report.h"
+#include "tables/engine/table_reader.h"
+#include "tables/format/header.h"
+
+namespace goodsfix {
+
+// Every disagreement between the header and what a full scan found.
+std::vector<std::string> ScanInconsistencies(const format::TableHeader& header,
+                                             const engine::ScanStats& stats);
+// Its parts: the header's counters, flags and version words against the
+// file; the chain broken, records outside it, blocks past the last one a
+// table can address.
+std::vector<std::string> HeaderDisagreements(const format::TableHeader& header,
+                                             const engine::ScanStats& stats);
+std::vector<std::string> ChainFindings(const engine::ScanStats& stats);
+// One line per reason the salvage report counts: how many blocks or records
+// were rejected, or kept with doubt, and the first of them.
+std::vector<std::string> SalvageFindings(const engine::SalvageReport& report);
+
+}  // namespace goodsfix
