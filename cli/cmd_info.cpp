@@ -23,12 +23,20 @@ namespace {
 const char kInfoUsage[] =
     "Usage: pxtool info TABLE\n"
     "\n"
-    "Shows TABLE's header in readable form, the counters the header gives next to\n"
-    "those counted in the file, and a line for every inconsistency found. Exits\n"
-    "with status 1 when the engine cannot open the table.\n";
+    "Shows TABLE's header in readable form, the counters the header gives next\n"
+    "to those counted in the file, and a line for every inconsistency found;\n"
+    "'text read as' names the code page 'dump --csv' reads the text in, and why.\n"
+    "Exits with status 1 when the engine cannot open the table.\n";
 
 std::string Text(const std::string& bytes) {
   return EscapeText(bytes);
+}
+
+// The code page dump --csv reads the text in, and why.
+std::string TextCodePageLine(const fmt::TableHeader& h) {
+  const fmt::TextCodePage text = TableTextCodePage(h);
+  return (text.codePage ? "code page " + std::to_string(text.codePage) : std::string("no code page")) + " (" +
+         text.reason + ")";
 }
 
 void WriteFixed(const fmt::TableHeader& h, std::ostream& out) {
@@ -44,6 +52,7 @@ void WriteFixed(const fmt::TableHeader& h, std::ostream& out) {
       << h.firstFreeBlock << '\n'
       << "fields:            " << h.numFields << ", key fields " << h.primaryKeyFields << '\n'
       << "code page:         " << h.codePage() << '\n'
+      << "text read as:      " << TextCodePageLine(h) << '\n'
       << "sort order:        " << HexByte(h.sortOrder) << ' ' << Text(h.sortOrderID) << '\n'
       << "autoincrement:     " << h.autoInc << '\n'
       << "encryption:        " << (h.encrypted() ? "encrypted, key " + Hex32(h.encryptionKey()) : std::string("none")) << '\n'
@@ -62,14 +71,16 @@ void WriteFields(const fmt::TableHeader& h, std::ostream& out) {
   }
 }
 
-void WriteCounted(const engine::ScanStats& s, std::ostream& out) {
+void WriteCounted(const engine::TableReader& reader, std::ostream& out) {
+  const engine::ScanStats& s = reader.stats();
+  const std::uint64_t records = reader.salvage().recordsRead;
   out << "file length:       " << s.fileLength << '\n'
-      << "records (file):    " << s.recordsRead() << " (chain " << s.chainRecords << ", outside the chain "
+      << "records (file):    " << records << " (chain " << records - s.orphanRecords << ", outside the chain "
       << s.orphanRecords << ")\n"
       << "blocks (file):     " << s.physicalBlocks << (s.partialLastBlock ? " (last one partial)" : "")
       << ", chain " << s.chainBlocks << " from " << s.firstChainBlock << " to " << s.lastChainBlock
       << ", outside the chain with records " << s.orphanBlocksRead << ", empty " << s.emptyBlocks
-      << ", rejected " << s.blocksRejected << '\n'
+      << ", rejected " << engine::RejectedBlockCount(s, reader.salvage()) << '\n'
       << "chain end:         " << s.chainEnd << '\n';
 }
 
@@ -106,8 +117,8 @@ int RunInfo(const Args& args) {
   const fmt::TableHeader& h = reader->header();
   WriteFixed(h, std::cout);
   WriteFields(h, std::cout);
-  WriteCounted(reader->stats(), std::cout);
-  const auto found = ScanInconsistencies(h, reader->stats());
+  WriteCounted(*reader, std::cout);
+  const auto found = ScanInconsistencies(*reader);
   for (const auto& line : found) std::cout << "inconsistency:     " << line << '\n';
   if (found.empty()) std::cout << "inconsistencies:   none\n";
   return 0;

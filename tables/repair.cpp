@@ -6,7 +6,8 @@
 //     the damaged or the intact table's family; nothing is opened before
 //     this passes.
 //  3. Refuse paths with a double quote (they cannot be named in a
-//     statement), and a result path that cannot hold a file (empty, a
+//     statement), names of files to create that the system would refuse
+//     as too long, and a result path that cannot hold a file (empty, a
 //     folder, a device or a pipe, which is never deleted).
 //  4-5. Assemble the working copy (working_copy.h); it is created new, held
 //     locked for the whole repair, and removed however the repair ends.
@@ -39,6 +40,7 @@
 #include "tables/error.h"
 #include "tables/format/file_names.h"
 #include "tables/graft_check.h"
+#include "tables/held_file.h"
 #include "tables/path_quote.h"
 #include "tables/repair_names.h"
 #include "tables/staged_result.h"
@@ -74,7 +76,8 @@ void ClearResult(const std::string& path, const std::string& named) {
   try {
     platform::DeleteFile(path);
   } catch (const SystemError& e) {
-    throw Error("ОШИБКА удаления старого файла \"" + named + "\": " + e.systemText());
+    throw Error(WithHeldFileAdvice(
+        "ОШИБКА удаления старого файла \"" + named + "\": " + e.systemText(), e));
   }
 }
 
@@ -92,8 +95,8 @@ void PrepareWorkingBlobFile(const std::string& damaged, const std::string& worki
     try {
       platform::RemoveLeftover(working_blob);
     } catch (const SystemError& e) {
-      throw Error("Cannot create file \"" + platform::AbsolutePath(working_blob) + "\". " +
-                  e.systemText());
+      throw Error(WithHeldFileAdvice(
+          "Cannot create file \"" + platform::AbsolutePath(working_blob) + "\". " + e.systemText(), e));
     }
   }
 }
@@ -138,6 +141,7 @@ RepairOutcome RepairTable(const std::string& damaged, const std::string& intact,
   const RepairFiles files = NameRepairFiles(damaged, intact, result);
   CheckNames(files);
   for (const std::string& path : {damaged, intact, result}) RefuseQuoteInPath(path);
+  CheckNameLengths(files);
   RefuseResultThatIsNoFile(files);
 
   CreatedFiles own;

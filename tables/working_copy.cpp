@@ -13,6 +13,7 @@
 #include "tables/error.h"
 #include "tables/format/file_names.h"
 #include "tables/format/header.h"
+#include "tables/held_file.h"
 
 namespace goodsfix {
 
@@ -33,11 +34,16 @@ std::string OpenFailure(const char* what, const std::string& path, const SystemE
   return std::string(what) + " \"" + named + "\". " + e.systemText();
 }
 
-File OpenSource(const std::string& path) {
+// Opens a source without sharing. A file held by another program gets the
+// advice to close it; one that this repair holds already (the same file
+// given twice) does not.
+File OpenSource(const std::string& path, const File* ours = nullptr) {
   try {
     return File::Open(path, OpenMode::kRead, Sharing::kExclusive);
   } catch (const SystemError& e) {
-    throw Error(OpenFailure("Cannot open file", path, e));
+    const bool held_by_us = ours && e.heldByAnother() && platform::PathFileId(path) == ours->id();
+    const std::string message = OpenFailure("Cannot open file", path, e);
+    throw Error(held_by_us ? message : WithHeldFileAdvice(message, e));
   }
 }
 
@@ -45,7 +51,7 @@ File CreateTarget(const std::string& path) {
   try {
     return CreateOwnFile(path);
   } catch (const SystemError& e) {
-    throw Error(OpenFailure("Cannot create file", path, e));
+    throw Error(WithHeldFileAdvice(OpenFailure("Cannot create file", path, e), e));
   }
 }
 
@@ -106,7 +112,7 @@ File CreateOwnFile(const std::string& path) {
 File AssembleWorkingCopy(const std::string& damaged, const std::string& intact,
                          const std::string& working) {
   File damaged_file = OpenSource(damaged);
-  File intact_file = OpenSource(intact);
+  File intact_file = OpenSource(intact, &damaged_file);
   return Filled(CreateTarget(working), [&](File& working_file) {
     std::vector<char> buffer(format::kGraftSize);
     if (ReadSome(intact_file, buffer, format::kGraftSize) != format::kGraftSize) {

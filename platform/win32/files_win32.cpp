@@ -408,6 +408,20 @@ std::string AbsolutePath(const std::string& path) {
   }
 }
 
+std::optional<NameLimit> ExceededNameLimit(const std::string& path) {
+  // The ANSI functions take a name of MAX_PATH characters with its
+  // terminating NUL, as given and in its absolute form alike.
+  constexpr std::size_t kLimit = MAX_PATH - 1;
+  const std::wstring wide = Wide(path);
+  std::size_t length = wide.size();
+  if (!wide.empty()) {
+    const DWORD full = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (full > 0 && full - 1 > length) length = full - 1;  // full counts the NUL
+  }
+  if (length > kLimit) return NameLimit{NameLimit::Counts::kPathCharacters, kLimit, length};
+  return std::nullopt;
+}
+
 namespace {
 
 bool FileIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION* info) {
