@@ -194,6 +194,8 @@ void FormSettings::restorePaths() {
 }
 
 void FormSettings::write(const StoredWindow& window, bool visible) {
+  // A file too large to be ours was not read and is not written over.
+  if (platform::ProfileTooLarge(fileName_)) return;
   std::vector<std::pair<std::string, std::string>> pathValues;
   for (const StoredPath& path : paths_) pathValues.emplace_back(path.component, path.fileName());
   for (const auto& [key, value] :
