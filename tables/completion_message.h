@@ -35,8 +35,4 @@ std::string CompletionMessage(const std::string& result, const std::string& resu
                               const engine::SalvageReport& salvage,
                               const StructureNote* structure = nullptr);
 
-// True when the message says something was lost (a line begins with
-// kLossMark): the window then shows it with the warning icon.
-bool CompletionWarns(const std::string& message);
-
 }  // namespace goodsfix

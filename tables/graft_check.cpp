@@ -22,6 +22,16 @@ bool HasBlobFields(const format::TableHeader& header) {
                      [](const format::Field& f) { return format::IsBlobType(f.type); });
 }
 
+// A block whose count does not fit the table but whose header is one a
+// table writes: a count of bytes inside the block and links to blocks of
+// this file. Blocks of a table of another record size look so; bytes
+// written over a block (noise, another file's sectors) seldom do.
+bool LooksLikeABlock(Bytes block, std::uint64_t blocks, const format::TableHeader& header) {
+  const format::BlockHeader head = format::DecodeBlockHeader(block);
+  const auto used = static_cast<std::uint16_t>(head.addDataSize);
+  return used + format::kBlockHeaderSize < header.blockSize() && head.next <= blocks && head.prev <= blocks;
+}
+
 // The most blocks that hold blocks of one smaller size.
 std::uint64_t MostHoldingSmaller(const std::vector<std::uint64_t>& bySize) {
   std::uint64_t most = 0;
@@ -31,7 +41,7 @@ std::uint64_t MostHoldingSmaller(const std::vector<std::uint64_t>& bySize) {
 
 // Reads the blocks a run at a time through one buffer: a table of any size
 // needs the same memory, and a large table few reads.
-void ScanBlocks(platform::File& file, std::uint64_t length, const format::TableHeader& header,
+void ScanBlocks(engine::ByteSource& file, std::uint64_t length, const format::TableHeader& header,
                 GraftReport& report) {
   if (length <= header.headerSize) return;
   const std::uint64_t blockSize = header.blockSize();
@@ -48,7 +58,10 @@ void ScanBlocks(platform::File& file, std::uint64_t length, const format::TableH
       if (at + format::kBlockHeaderSize > got) break;
       const Bytes block(buffer.data() + at,
                         std::min<std::size_t>(static_cast<std::size_t>(blockSize), got - at));
-      if (!BlockParses(block, header)) continue;
+      if (!BlockParses(block, header)) {
+        report.blocksOfAnotherRecordSize += LooksLikeABlock(block, report.blocks, header);
+        continue;
+      }
       ++report.blocksParsed;
       for (std::size_t kb = 1; kb < header.maxTableSize; ++kb)
         if (header.maxTableSize % kb == 0 && HoldsSmallerBlock(block, offset + at, header, kb)) ++holding[kb];
@@ -83,8 +96,12 @@ bool BlocksMismatch(std::uint64_t blocks, std::uint64_t parsed, std::uint64_t ho
   return parsed * 2 < blocks || holdingSmaller * 2 > blocks;
 }
 
-GraftReport CheckGraft(const std::string& path, const char* mismatch) {
-  platform::File file = platform::File::Open(path, platform::OpenMode::kRead);
+GraftReport CheckGraft(const std::string& path, const GraftMessages& messages) {
+  engine::FileSource file(platform::File::Open(path, platform::OpenMode::kRead));
+  return CheckGraft(file, messages);
+}
+
+GraftReport CheckGraft(engine::ByteSource& file, const GraftMessages& messages) {
   const std::uint64_t length = file.size();
   const format::HeaderVerdict verdict = engine::ReadTableHeader(file, length);
   if (verdict.failed == format::HeaderStage::kFixedPart ||
@@ -94,9 +111,17 @@ GraftReport CheckGraft(const std::string& path, const char* mismatch) {
   GraftReport report;
   report.hasBlobFields = HasBlobFields(verdict.header);
   ScanBlocks(file, length, verdict.header, report);
-  // Enciphered blocks cannot be judged by their headers.
-  if (!verdict.encrypted && BlocksMismatch(report.blocks, report.blocksParsed, report.blocksOfASmallerSize)) {
-    throw Error(mismatch);
+  // Enciphered blocks cannot be judged by their headers. Blocks that do
+  // not parse are evidence of another structure only where they look like
+  // a table's blocks; where they look like noise they are damage, and the
+  // repair takes what the rest holds.
+  if (!verdict.encrypted) {
+    const std::uint64_t unparsed = report.blocks - report.blocksParsed;
+    if (report.blocksOfASmallerSize * 2 > report.blocks ||
+        (report.blocksParsed * 2 < report.blocks && report.blocksOfAnotherRecordSize * 2 > unparsed)) {
+      throw Error(messages.mismatch);
+    }
+    if (report.blocks > 0 && report.blocksParsed == 0) throw Error(messages.noBlockReadable);
   }
   report.tailFits = verdict.sound();
   report.tailProblem = verdict.problem;

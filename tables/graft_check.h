@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "tables/engine/byte_source.h"
 #include "tables/format/header.h"
 
 namespace goodsfix {
@@ -22,6 +23,9 @@ struct GraftReport {
   // Of those, the most that hold blocks of one smaller size (blocks of
   // another table, a whole factor smaller, that start where these do).
   std::uint64_t blocksOfASmallerSize = 0;
+  // Blocks whose counts do not fit the table, yet whose headers look like
+  // a table's blocks (a count inside the block, links inside the file).
+  std::uint64_t blocksOfAnotherRecordSize = 0;
   bool hasBlobFields = false;      // memo, binary, formatted, OLE or graphic fields
   // The header's tail (tables/format/header.h): the damaged header's rest
   // matches the grafted offsets; else tailProblem says what does not.
@@ -37,18 +41,33 @@ inline constexpr char kStructureMismatch[] =
 inline constexpr char kRebuiltStructureMismatch[] =
     "ОШИБКА! Структура не подходит к поврежденной таблице: большая часть ее блоков не читается "
     "с заголовком, записанным по этой структуре.";
+inline constexpr char kNoBlockReadable[] =
+    "ОШИБКА! В поврежденном файле нет ни одного блока записей, который читается с заголовком "
+    "неповрежденной таблицы: восстанавливать нечего.";
 inline constexpr char kNotATableHeader[] =
     "ОШИБКА! Первые 300 байт неповрежденного файла не являются заголовком таблицы Paradox!";
 
 // Reads the working copy at path and checks it as described above. Throws
 // goodsfix::Error with kNotATableHeader when the header fails the engine's
-// fixed-part or field-list stage, and with mismatch when fewer
-// than half of the data blocks parse, or more than half hold blocks of a
-// smaller size (unless the table is encrypted, when block headers cannot be
-// judged). Links are never judged: a file cut short or with blocks swapped
-// is read all the same. Throws platform::SystemError when a read
-// fails.
-GraftReport CheckGraft(const std::string& path, const char* mismatch = kStructureMismatch);
+// fixed-part or field-list stage; with messages.mismatch when more than
+// half of the data blocks hold blocks of a smaller size, or when fewer than
+// half parse and most of the others look like blocks of a table (of
+// another record size); with messages.noBlockReadable when no block parses
+// (unless the table is encrypted, when block headers cannot be judged).
+// Blocks overwritten by noise are damage, not another structure: the repair
+// takes what the others hold. Links are never judged: a file cut short or
+// with blocks swapped is read all the same. Throws platform::SystemError
+// when a read fails.
+struct GraftMessages {
+  const char* mismatch = kStructureMismatch;
+  const char* noBlockReadable = kNoBlockReadable;
+};
+// A header written for a structure, not an intact table's, is refused in
+// its own words.
+inline constexpr GraftMessages kRebuiltGraftMessages{kRebuiltStructureMismatch, kRebuiltStructureMismatch};
+GraftReport CheckGraft(const std::string& path, const GraftMessages& messages = {});
+// The same for the working copy's bytes.
+GraftReport CheckGraft(engine::ByteSource& workingCopy, const GraftMessages& messages = {});
 
 // The check's tests, also for a structure held against a damaged file's
 // blocks. A block parses when its record count fits the table; its links

@@ -68,9 +68,9 @@ void RefuseResultThatIsNoFile(const RepairFiles& f) {
   }
 }
 
-GraftReport CheckWorkingCopy(const std::string& working, const char* mismatch) {
+GraftReport CheckWorkingCopy(const std::string& working, const GraftMessages& messages) {
   try {
-    return CheckGraft(working, mismatch);
+    return CheckGraft(working, messages);
   } catch (const SystemError&) {
     throw Error("Stream read error");
   }
@@ -146,7 +146,7 @@ engine::SalvageReport Rebuild(const std::string& result, const std::string& work
 struct Source {
   std::function<platform::File(const std::string& working)> assemble;
   std::function<void(StagedResult&, bool blobs)> stage;
-  const char* mismatch;  // the working copy's check's refusal
+  GraftMessages refusals;  // the working copy's check's refusals
   // Where block 1 starts in the working copy and in the damaged file: the
   // report names offsets in the damaged file.
   std::uint64_t workingStart = 0, damagedStart = 0;
@@ -162,7 +162,7 @@ void ToDamagedOffsets(engine::SalvageReport& salvage, const Source& source) {
 RepairOutcome Run(const RepairFiles& files, const Source& source, const StructureNote* note) {
   CreatedFiles own;
   own.add(source.assemble(files.working));
-  const GraftReport graft = CheckWorkingCopy(files.working, source.mismatch);
+  const GraftReport graft = CheckWorkingCopy(files.working, source.refusals);
   std::string result_blob;
   if (graft.hasBlobFields) {
     PrepareWorkingBlobFile(files.damaged, files.working, own);
@@ -211,25 +211,40 @@ RepairOutcome RepairRebuilt(const std::string& damaged, const std::string& resul
   files.structureFile = structureFile;
   CheckNames(files);
   for (const std::string& path : {damaged, result}) RefuseQuoteInPath(path);
+  CheckNameLengths(files);
   RefuseResultThatIsNoFile(files);
   std::optional<format::TableStructure> given;
   if (!structureFile.empty()) given = ReadStructureFile(structureFile);
   const RebuiltHeader rebuilt = RebuildHeader(
       damaged, {given ? &*given : nullptr, structureFile, InferenceInUse()}, format::NamePart(files.resultFile));
   const StructureNote note = NoteOn(rebuilt, structureFile);
-  return Run(files,
+  RepairOutcome outcome = Run(files,
              {[&](const std::string& working) {
                 return AssembleRebuiltCopy(damaged, rebuilt.bytes, rebuilt.dataStart, working);
               },
               [&](StagedResult& staged, bool blobs) { staged.createEmpty(rebuilt.bytes, blobs, result); },
-              kRebuiltStructureMismatch, rebuilt.bytes.size(), rebuilt.dataStart},
+              kRebuiltGraftMessages, rebuilt.bytes.size(), rebuilt.dataStart},
              &note);
+  outcome.structureInDoubt = !rebuilt.doubts.empty();
+  return outcome;
 }
 
 }  // namespace
 
+RepairResult ResultOf(const engine::SalvageReport& salvage) {
+  if (salvage.lostSomething()) return RepairResult::kLossy;
+  if (salvage.recordsDoubtful() > 0) return RepairResult::kDoubtful;
+  return RepairResult::kWhole;
+}
+
+RepairResult RepairOutcome::result() const {
+  const RepairResult copied = ResultOf(salvage);
+  return copied == RepairResult::kWhole && structureInDoubt ? RepairResult::kDoubtful : copied;
+}
+
 RepairOutcome RepairTable(const std::string& damaged, const std::string& intact,
                           const std::string& result) {
+  if (intact.empty()) return RepairWithoutIntact(damaged, result);
   const RepairFiles files = NameRepairFiles(damaged, intact, result);
   CheckNames(files);
   for (const std::string& path : {damaged, intact, result}) RefuseQuoteInPath(path);
@@ -237,7 +252,7 @@ RepairOutcome RepairTable(const std::string& damaged, const std::string& intact,
   RefuseResultThatIsNoFile(files);
   return Run(files, {[&](const std::string& working) { return AssembleWorkingCopy(damaged, intact, working); },
                      [&](StagedResult& staged, bool blobs) { staged.copyIntact(intact, blobs, result); },
-                     kStructureMismatch},
+                     GraftMessages{}},
              nullptr);
 }
 
@@ -256,7 +271,6 @@ void SetStructureInference(std::function<structure::Inference(const std::string&
 
 std::string Repair(const std::string& damaged, const std::string& intact,
                    const std::string& result) {
-  if (intact.empty()) return RepairWithoutIntact(damaged, result).message;
   return RepairTable(damaged, intact, result).message;
 }
 

@@ -1,6 +1,7 @@
 // The repair behind "Восстановить".
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -9,9 +10,26 @@
 
 namespace goodsfix {
 
+// What a finished repair gave back, as the window and pxtool act on it.
+enum class RepairResult : std::uint8_t {
+  kWhole,     // every record copied, none of them in doubt
+  kDoubtful,  // nothing left out, but records copied that may be wrong
+  kLossy,     // records, blocks or memo values left out
+};
+
+// Read from the salvage report: a loss outweighs a doubt.
+RepairResult ResultOf(const engine::SalvageReport& salvage);
+
 struct RepairOutcome {
   std::string message;            // the completion message
   engine::SalvageReport salvage;  // what the copy left out, kept with doubt or set aside
+  // Without an intact table: the structure was rebuilt with doubts the
+  // evidence did not settle, so records copied may be wrong.
+  bool structureInDoubt = false;
+
+  // The salvage report's result; a structure in doubt makes a whole copy
+  // doubtful.
+  RepairResult result() const;
 };
 
 // Builds at result a table with the structure of intact and every record the
@@ -21,7 +39,8 @@ struct RepairOutcome {
 // dialog; throws goodsfix::Error with the user's message on failure.
 std::string Repair(const std::string& damaged, const std::string& intact,
                    const std::string& result);
-// The repair with an intact table, with the salvage report of the copy.
+// The same, with the salvage report of the copy and what it comes to; with
+// no intact table named, RepairWithoutIntact's.
 RepairOutcome RepairTable(const std::string& damaged, const std::string& intact,
                           const std::string& result);
 

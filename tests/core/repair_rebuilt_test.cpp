@@ -235,7 +235,8 @@ TEST(RepairRebuiltTest, TheInferencesChoicesAndDoubtsAreTold) {
                     "пустые во всех записях, в результате их нет"};
     return found;
   });
-  const std::string message = RepairWithoutIntact(dir.file("Goods.db"), dir.file("r.db")).message;
+  const RepairOutcome outcome = RepairWithoutIntact(dir.file("Goods.db"), dir.file("r.db"));
+  const std::string& message = outcome.message;
   EXPECT_NE(message.find("имена полей восстановлены.\r\nЧто по файлу не отличить, выбрано так (значения записей от "
                          "этого не зависят):\r\nполе 3: число (N); по байтам не отличить от денежного ($), значения "
                          "те же.\r\nПоместите восстановленный\r\n"),
@@ -245,7 +246,9 @@ TEST(RepairRebuiltTest, TheInferencesChoicesAndDoubtsAreTold) {
                          "если за ним были поля, пустые во всех записях, в результате их нет."),
             std::string::npos)
       << message;
-  EXPECT_TRUE(CompletionWarns(message));
+  // Every record came back, but under a structure in doubt: the box warns.
+  EXPECT_EQ(outcome.salvage.lostSomething(), false);
+  EXPECT_EQ(outcome.result(), RepairResult::kDoubtful);
 }
 
 // Refusals: the message, and nothing written at all.
