@@ -391,7 +391,8 @@ TEST(RepairRebuiltTest, TheRealInferenceRefusesBadInputAndWritesNothing) {
       {"no table at all", [] { return std::string(10000, 'x'); },
        "в файле не найдено блоков данных таблицы Paradox: это не таблица, она зашифрована или повреждена целиком"},
       {"a file of one block", [] { return std::string(2048, '\0'); },
-       "файл слишком короток (2048 байт): в нём нет места и для заголовка, и для блока с записями"},
+       "файл слишком короток (2048 байт): в нём не больше одного блока, и ни заголовок, ни блок с записями за "
+       "ним не читаются"},
       {"a table with no records", [] { return EmptyTable(); }, "Не определено:\r\nв таблице нет записей"},
       {"an encrypted table", [] { return EncryptedBytes(); },
        "ОШИБКА! Поврежденная таблица зашифрована (защищена паролем)"},
