@@ -33,13 +33,6 @@ const char kRepairHelp[] =
     "                 aside (counts, then each block or record with its file\n"
     "                 offset, reason and raw bytes in hex) to FILE as JSON\n";
 
-// The error box's rule: a full stop after a text whose last byte, unsigned,
-// lies above the full stop's code.
-std::string WithFullStop(std::string text) {
-  if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
-  return text;
-}
-
 // The report may not land on a file the repair reads or writes.
 bool ReportNamesATable(const std::string& report, const Args& tables) {
   for (const std::string& table : tables) {

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+#include "tables/repair_messages.h"  // kNotATableHeader, kStructureMismatch
+
 namespace goodsfix {
 
 struct GraftReport {
@@ -26,14 +28,6 @@ struct GraftReport {
   bool tailFits = false;
   std::string tailProblem;
 };
-
-// The user's messages of the check.
-inline constexpr char kStructureMismatch[] =
-    "ОШИБКА! Структура неповрежденной таблицы не совпадает со структурой поврежденной: "
-    "записи поврежденного файла не читаются с ее заголовком. Укажите неповрежденную "
-    "таблицу той же структуры!";
-inline constexpr char kNotATableHeader[] =
-    "ОШИБКА! Первые 300 байт неповрежденного файла не являются заголовком таблицы Paradox!";
 
 // Reads the working copy at path and checks it as described above. Throws
 // goodsfix::Error with kNotATableHeader when the header fails the engine's

@@ -8,13 +8,12 @@
 #include "tables/engine/table_family.h"
 #include "tables/error.h"
 #include "tables/format/file_names.h"
+#include "tables/repair_messages.h"
 #include "tables/working_copy.h"
 
 namespace goodsfix {
 
 namespace {
-
-const char kNotUnique[] = "Задано неуникальное имя восстановленного файла!";
 
 bool NamesOneOf(const std::string& path, const std::vector<std::string>& others) {
   for (const std::string& other : others) {
@@ -33,7 +32,7 @@ void CheckTableNames(const RepairFiles& f) {
   }
   for (const std::string& target : {f.result, f.working, f.staging, format::BlobFilePath(f.result),
                                      format::BlobFilePath(f.working), format::BlobFilePath(f.staging)}) {
-    if (NamesOneOf(target, sources)) throw Error(kNotUnique);
+    if (NamesOneOf(target, sources)) throw Error(kResultNameNotUnique);
   }
 }
 
@@ -51,7 +50,7 @@ void CheckFamilies(const RepairFiles& f) {
     if (table.empty()) continue;
     for (const std::string& name : engine::FamilyFiles(table, true)) {
       const auto id = platform::PathFileId(name);
-      if (id && std::find(read.begin(), read.end(), *id) != read.end()) throw Error(kNotUnique);
+      if (id && std::find(read.begin(), read.end(), *id) != read.end()) throw Error(kResultNameNotUnique);
     }
   }
 }

@@ -8,6 +8,7 @@
 #include "tables/engine/table_family.h"
 #include "tables/error.h"
 #include "tables/format/file_names.h"
+#include "tables/repair_messages.h"
 #include "tables/working_copy.h"
 
 namespace goodsfix {
@@ -72,8 +73,7 @@ void StagedResult::copyIntact(const std::string& intact, bool blobs, const std::
     if (blobs && !from.empty()) CopyHeld(from, stagingBlob_);
   } catch (const SystemError& e) {
     const bool read_failed = e.path() != staging_ && e.path() != stagingBlob_;
-    throw Error("ОШИБКА копирования файла \"" + (read_failed ? from : result) +
-                "\": " + e.systemText());
+    throw Error(CopyFailedMessage(read_failed ? from : result, e.systemText()));
   }
 }
 
@@ -90,7 +90,7 @@ void StagedResult::place(const std::string& table, const std::string& blob,
     if (placed_blob) platform::SyncDirectory(format::FolderPart(blob));
   } catch (const SystemError& e) {
     if (!placed_ && placed_blob) placed_blob->remove();
-    throw Error("ОШИБКА записи файла \"" + result + "\" на диск: " + e.systemText());
+    throw Error(WriteToDiskFailedMessage(result, e.systemText()));
   }
 }
 

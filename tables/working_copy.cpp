@@ -13,6 +13,7 @@
 #include "tables/error.h"
 #include "tables/format/file_names.h"
 #include "tables/format/header.h"
+#include "tables/repair_messages.h"
 
 namespace goodsfix {
 
@@ -23,21 +24,11 @@ using platform::OpenMode;
 using platform::Sharing;
 using platform::SystemError;
 
-const char kStreamReadError[] = "Stream read error";
-const char kStreamWriteError[] = "Stream write error";
-
-// Names the absolute form of path; an empty path stays empty rather than
-// naming the current folder, which nobody asked to open.
-std::string OpenFailure(const char* what, const std::string& path, const SystemError& e) {
-  const std::string named = path.empty() ? path : platform::AbsolutePath(path);
-  return std::string(what) + " \"" + named + "\". " + e.systemText();
-}
-
 File OpenSource(const std::string& path) {
   try {
     return File::Open(path, OpenMode::kRead, Sharing::kExclusive);
   } catch (const SystemError& e) {
-    throw Error(OpenFailure("Cannot open file", path, e));
+    throw Error(CannotOpenFileMessage(path, e.systemText()));
   }
 }
 
@@ -45,7 +36,7 @@ File CreateTarget(const std::string& path) {
   try {
     return CreateOwnFile(path);
   } catch (const SystemError& e) {
-    throw Error(OpenFailure("Cannot create file", path, e));
+    throw Error(CannotCreateFileMessage(path, e.systemText()));
   }
 }
 
