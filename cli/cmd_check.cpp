@@ -8,6 +8,7 @@
 #include "cli/progress_line.h"
 #include "platform/directory.h"
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "tables/check.h"
 
 namespace goodsfix::cli {

@@ -157,8 +157,6 @@ int NotAFileReason(const std::string& path);
 
 // True when a file (not a directory) exists at path.
 bool FileExists(const std::string& path);
-// True when path names a regular file (through a symbolic link).
-bool IsRegularFile(const std::string& path);
 // True when anything (file or directory) exists at path.
 bool PathExists(const std::string& path);
 bool IsDirectory(const std::string& path);
@@ -190,8 +188,6 @@ std::string TemporaryFolder();
 // A fresh private folder for temporary files, created under the system's
 // temporary folder.
 std::string MakeTempDirectory(const std::string& prefix);
-// Removes an empty folder; false when it is not empty or cannot be removed.
-bool RemoveEmptyFolder(const std::string& path) noexcept;
 // Removes a folder and everything in it; never throws.
 void RemoveTree(const std::string& path) noexcept;
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "tables/engine/table_family.h"
 #include "tables/error.h"
 #include "tables/format/file_names.h"
@@ -65,7 +66,7 @@ RepairFiles NameRepairFiles(const std::string& damaged, const std::string& intac
   } catch (const platform::SystemError&) {
     files.resultFile = result;  // a loop of links: the steps below say so
   }
-  files.staging = format::FolderPart(files.resultFile) + "Tmp_New_" + format::NamePart(files.resultFile);
+  files.staging = platform::FolderPart(files.resultFile) + "Tmp_New_" + platform::NamePart(files.resultFile);
   return files;
 }
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "tables/engine/held_files.h"
 #include "tables/engine/table_family.h"
 #include "tables/error.h"
@@ -86,8 +87,8 @@ void StagedResult::place(const std::string& table, const std::string& blob,
     placed_ = true;
     // Both files are complete and flushed; a folder that cannot be flushed
     // is still reported, the result stays.
-    platform::SyncDirectory(format::FolderPart(table));
-    if (placed_blob) platform::SyncDirectory(format::FolderPart(blob));
+    platform::SyncDirectory(platform::FolderPart(table));
+    if (placed_blob) platform::SyncDirectory(platform::FolderPart(blob));
   } catch (const SystemError& e) {
     if (!placed_ && placed_blob) placed_blob->remove();
     throw Error(WriteToDiskFailedMessage(result, e.systemText()));

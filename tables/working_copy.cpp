@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "tables/error.h"
-#include "tables/format/file_names.h"
 #include "tables/format/header.h"
 #include "tables/repair_messages.h"
 
@@ -81,7 +81,7 @@ File Filled(File target, Fill fill) {
 }  // namespace
 
 std::string WorkingPath(const std::string& result) {
-  return format::FolderPart(result) + "Tmp_" + format::NamePart(result);
+  return platform::FolderPart(result) + "Tmp_" + platform::NamePart(result);
 }
 
 void CreatedFiles::removeAll() noexcept {

@@ -78,11 +78,9 @@ void TableReader::rewind() {
   report_ = SalvageReport();
   nextReport_ = kReadProgressStep;
   const std::size_t blockSize = header_.blockSize();
-  const std::uint64_t data = length > header_.headerSize ? length - header_.headerSize : 0;
-  std::uint64_t physical = data / blockSize;
-  const std::uint64_t rest = data % blockSize;
-  stats_.partialLastBlock = rest >= fmt::kBlockHeaderSize;
-  if (stats_.partialLastBlock) ++physical;
+  const fmt::FileBlocks blocks = fmt::BlocksInFile(length, header_.headerSize, blockSize);
+  std::uint64_t physical = blocks.count;
+  stats_.partialLastBlock = blocks.partialLast;
   if (physical > fmt::kMaxBlocks) {
     stats_.blocksBeyondLimit = static_cast<std::uint32_t>(physical - fmt::kMaxBlocks);
     stats_.partialLastBlock = false;
