@@ -78,7 +78,7 @@ void DumpTsv(engine::TableReader& reader, OutputBuffer& out) {
     out.flushWhenFull();
   }
   std::ostringstream scan;
-  WriteScanComments(reader.stats(), scan);
+  WriteScanComments(reader, scan);
   out.text() += std::string_view(scan.str());
 }
 

@@ -62,14 +62,16 @@ void WriteFields(const fmt::TableHeader& h, std::ostream& out) {
   }
 }
 
-void WriteCounted(const engine::ScanStats& s, std::ostream& out) {
+void WriteCounted(const engine::TableReader& reader, std::ostream& out) {
+  const engine::ScanStats& s = reader.stats();
+  const std::uint64_t records = reader.salvage().recordsRead;
   out << "file length:       " << s.fileLength << '\n'
-      << "records (file):    " << s.recordsRead() << " (chain " << s.chainRecords << ", outside the chain "
+      << "records (file):    " << records << " (chain " << records - s.orphanRecords << ", outside the chain "
       << s.orphanRecords << ")\n"
       << "blocks (file):     " << s.physicalBlocks << (s.partialLastBlock ? " (last one partial)" : "")
       << ", chain " << s.chainBlocks << " from " << s.firstChainBlock << " to " << s.lastChainBlock
       << ", outside the chain with records " << s.orphanBlocksRead << ", empty " << s.emptyBlocks
-      << ", rejected " << s.blocksRejected << '\n'
+      << ", rejected " << engine::RejectedBlockCount(s, reader.salvage()) << '\n'
       << "chain end:         " << s.chainEnd << '\n';
 }
 
@@ -106,8 +108,8 @@ int RunInfo(const Args& args) {
   const fmt::TableHeader& h = reader->header();
   WriteFixed(h, std::cout);
   WriteFields(h, std::cout);
-  WriteCounted(reader->stats(), std::cout);
-  const auto found = ScanInconsistencies(h, reader->stats());
+  WriteCounted(*reader, std::cout);
+  const auto found = ScanInconsistencies(*reader);
   for (const auto& line : found) std::cout << "inconsistency:     " << line << '\n';
   if (found.empty()) std::cout << "inconsistencies:   none\n";
   return 0;

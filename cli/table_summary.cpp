@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "tables/escaped_text.h"
+#include "tables/scan_findings.h"
 
 namespace goodsfix::cli {
 
@@ -52,15 +53,18 @@ void WriteSummaryComments(const engine::TableReader& reader, std::ostream& out) 
   out << '\n';
 }
 
-void WriteScanComments(const engine::ScanStats& s, std::ostream& out) {
-  out << "# records_read: " << s.recordsRead() << " (chain " << s.chainRecords << ", outside the chain "
+void WriteScanComments(const engine::TableReader& reader, std::ostream& out) {
+  const engine::ScanStats& s = reader.stats();
+  const std::uint64_t records = reader.salvage().recordsRead;
+  const RejectedBlocks rejected = RejectedBlocksOf(reader);
+  out << "# records_read: " << records << " (chain " << records - s.orphanRecords << ", outside the chain "
       << s.orphanRecords << ")\n"
       << "# blocks: " << s.physicalBlocks << " in the file, " << s.chainBlocks << " in the chain, "
       << s.orphanBlocksRead << " read outside the chain, " << s.emptyBlocks << " empty, "
-      << s.blocksRejected << " rejected\n"
+      << rejected.count << " rejected\n"
       << "# chain_end: " << s.chainEnd << '\n';
-  for (const auto& r : s.rejected)
-    out << "# rejected block " << r.block << (r.inChain ? " (in the chain): " : ": ") << r.reason << '\n';
+  for (const engine::SalvageEntry* r : rejected.listed)
+    out << "# rejected block " << r->block << (r->inChain ? " (in the chain): " : ": ") << r->detail << '\n';
 }
 
 }  // namespace goodsfix::cli

@@ -15,7 +15,7 @@ namespace goodsfix::cli {
 // line per field and the "#cols" line.
 void WriteSummaryComments(const engine::TableReader& reader, std::ostream& out);
 // The '#' lines after the records: what was read and what the scan met.
-void WriteScanComments(const engine::ScanStats& stats, std::ostream& out);
+void WriteScanComments(const engine::TableReader& reader, std::ostream& out);
 // The records as RFC 4180 CSV with a header row, text decoded to UTF-8.
 void DumpCsv(engine::TableReader& reader, platform::CodePageDecoder& decoder, OutputBuffer& out);
 

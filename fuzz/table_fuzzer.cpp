@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     engine::RecordView record;
     std::size_t total = 0;
     while (reader.next(&record)) total += cli::DumpRecordLine(reader, record.bytes).size();
-    if (reader.stats().recordsRead() > 0 && total == 0) std::abort();  // a line per record
+    if (reader.salvage().recordsRead > 0 && total == 0) std::abort();  // a line per record
   } catch (const engine::EngineError&) {
   }
   return 0;

@@ -86,7 +86,7 @@ void ReadAndJudge(engine::TableReader& reader, TableVerdict& check) {
     if (keyed) blocks.add(record);
     blobs.add(reader, record);
   }
-  check.reasons = HeaderDisagreements(header, reader.stats());
+  check.reasons = HeaderDisagreements(reader);
   for (auto& reason : ChainFindings(reader.stats())) check.reasons.push_back(std::move(reason));
   for (auto& reason : SalvageFindings(reader.salvage())) check.reasons.push_back(std::move(reason));
   if (keyed) {

@@ -4,13 +4,15 @@ namespace goodsfix {
 
 namespace fmt = goodsfix::format;
 
-std::vector<std::string> HeaderDisagreements(const fmt::TableHeader& h, const engine::ScanStats& s) {
+std::vector<std::string> HeaderDisagreements(const engine::TableReader& reader) {
+  const fmt::TableHeader& h = reader.header();
+  const engine::ScanStats& s = reader.stats();
   std::vector<std::string> found;
   auto differ = [&](const std::string& what, std::uint64_t header, std::uint64_t file) {
     if (header != file)
       found.push_back(what + ": header " + std::to_string(header) + ", file " + std::to_string(file));
   };
-  differ("records", h.numRecords, s.recordsRead());
+  differ("records", h.numRecords, reader.salvage().recordsRead);
   differ("blocks in the file (0x0C)", h.fileBlocks, s.physicalBlocks);
   differ("blocks in use (0x0A)", h.nextBlock, s.chainBlocks);
   differ("first block (0x0E)", h.firstBlock, s.firstChainBlock);
@@ -18,7 +20,8 @@ std::vector<std::string> HeaderDisagreements(const fmt::TableHeader& h, const en
   differ("maxBlocks (0x3A)", h.maxBlocks, h.fileBlocks);
   const std::uint64_t expected = h.headerSize + static_cast<std::uint64_t>(h.fileBlocks) * h.blockSize();
   // The engine may leave the last block short when its records all fit.
-  const bool shortLastBlock = s.partialLastBlock && s.recordsCutOff == 0 && s.physicalBlocks == h.fileBlocks;
+  const bool recordsCutOff = reader.salvage().count(engine::SalvageReason::kCutByFileEnd) > 0;
+  const bool shortLastBlock = s.partialLastBlock && !recordsCutOff && s.physicalBlocks == h.fileBlocks;
   if (!shortLastBlock) differ("file length", expected, s.fileLength);
   if (h.modifiedFlags1 != 0 || h.modifiedFlags2 != 0) found.push_back("rebuild flags set (0x14, 0x2A)");
   if (h.hasExtension && (h.fileVerID3 != 0x100 + h.fileVersionID || h.fileVerID4 != 0x100 + h.fileVersionID))
@@ -37,13 +40,24 @@ std::vector<std::string> ChainFindings(const engine::ScanStats& s) {
   return found;
 }
 
-std::vector<std::string> ScanInconsistencies(const fmt::TableHeader& h, const engine::ScanStats& s) {
-  std::vector<std::string> found = HeaderDisagreements(h, s);
-  for (auto& line : ChainFindings(s)) found.push_back(std::move(line));
-  for (const auto& r : s.rejected)
-    found.push_back("block " + std::to_string(r.block) + " rejected: " + r.reason);
-  if (s.blocksRejected > s.rejected.size())
-    found.push_back(std::to_string(s.blocksRejected - s.rejected.size()) + " more blocks rejected");
+RejectedBlocks RejectedBlocksOf(const engine::TableReader& reader) {
+  RejectedBlocks rejected;
+  rejected.count = engine::RejectedBlockCount(reader.stats(), reader.salvage());
+  for (const engine::SalvageEntry& entry : reader.salvage().entries) {
+    if (rejected.listed.size() == RejectedBlocks::kMaxListed) break;
+    if (engine::IsRejectedBlock(entry, reader.stats())) rejected.listed.push_back(&entry);
+  }
+  return rejected;
+}
+
+std::vector<std::string> ScanInconsistencies(const engine::TableReader& reader) {
+  std::vector<std::string> found = HeaderDisagreements(reader);
+  for (auto& line : ChainFindings(reader.stats())) found.push_back(std::move(line));
+  const RejectedBlocks rejected = RejectedBlocksOf(reader);
+  for (const engine::SalvageEntry* r : rejected.listed)
+    found.push_back("block " + std::to_string(r->block) + " rejected: " + r->detail);
+  if (rejected.count > rejected.listed.size())
+    found.push_back(std::to_string(rejected.count - rejected.listed.size()) + " more blocks rejected");
   return found;
 }
 

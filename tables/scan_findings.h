@@ -11,15 +11,23 @@
 
 namespace goodsfix {
 
-// Every disagreement between the header and what a full scan found.
-std::vector<std::string> ScanInconsistencies(const format::TableHeader& header,
-                                             const engine::ScanStats& stats);
+// Every disagreement between the header and what a full read by reader
+// found.
+std::vector<std::string> ScanInconsistencies(const engine::TableReader& reader);
 // Its parts: the header's counters, flags and version words against the
 // file; the chain broken, records outside it, blocks past the last one a
 // table can address.
-std::vector<std::string> HeaderDisagreements(const format::TableHeader& header,
-                                             const engine::ScanStats& stats);
+std::vector<std::string> HeaderDisagreements(const engine::TableReader& reader);
 std::vector<std::string> ChainFindings(const engine::ScanStats& stats);
+// The blocks a full read rejected (engine::IsRejectedBlock), as the dump's
+// '#' lines and `info` list them: the first kMaxListed entries of the
+// salvage report, and how many in all.
+struct RejectedBlocks {
+  static constexpr std::size_t kMaxListed = 64;
+  std::uint64_t count = 0;
+  std::vector<const engine::SalvageEntry*> listed;  // into reader.salvage()
+};
+RejectedBlocks RejectedBlocksOf(const engine::TableReader& reader);
 // One line per reason the salvage report counts: how many blocks or records
 // were rejected, or kept with doubt, and the first of them.
 std::vector<std::string> SalvageFindings(const engine::SalvageReport& report);

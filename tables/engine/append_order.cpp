@@ -17,23 +17,23 @@ namespace {
 namespace fmt = goodsfix::format;
 
 void AddUnkeyed(TableReader& own, TableReader& source, TableBuilder& builder,
-                AppendCounts* counts) {
+                SalvageReport* copied) {
   AppendCursor mine(own);
   for (HeldRecord r; mine.nextChain(&r);) builder.addOwn(View(r));
   RecordView view;
   while (source.next(&view)) {
     builder.addFrom(view.bytes, source);
-    ++counts->written;
+    ++copied->recordsCopied;
   }
 }
 
 class KeyedAppend {
  public:
   KeyedAppend(const WriteTarget& target, TableReader& own, TableReader& source,
-              TableBuilder& builder, const AppendOptions& options, AppendCounts* counts)
+              TableBuilder& builder, const AppendOptions& options, SalvageReport* copied)
       : target_(target), key_(KeyLayoutOf(target.header)), source_(source),
         mine_(own), theirs_(source), builder_(builder),
-        salvage_(options.setAsideDuplicateKeys), counts_(counts) {}
+        salvage_(options.setAsideDuplicateKeys), copied_(copied) {}
 
   void run() {
     if (!SameKeyOrder(target_.header, source_.header())) {
@@ -56,9 +56,7 @@ class KeyedAppend {
       builder_.restart();
       mine_.rewind();
       theirs_.rewind();
-      counts_->written = 0;
-      counts_->staleSkipped = 0;
-      counts_->setAside = SalvageReport();
+      *copied_ = SalvageReport();
       for (const auto& [record, why] : dropped_) setAside(record, why);
       mergedOnce_ = true;
       merge();
@@ -167,7 +165,6 @@ class KeyedAppend {
   }
 
   void setAside(const HeldRecord& r, SalvageReason why) {
-    if (why == SalvageReason::kStaleCopy) ++counts_->staleSkipped;
     SalvageEntry entry;
     entry.reason = why;
     entry.offset = r.offset;
@@ -175,7 +172,7 @@ class KeyedAppend {
     entry.bytes = r.bytes;
     entry.detail = why == SalvageReason::kStaleCopy ? "outside the chain, repeating the key of a chain record"
                                                     : "repeats the key of a record copied before it";
-    counts_->setAside.add(std::move(entry));
+    copied_->add(std::move(entry));
   }
 
   void writeOwn() {
@@ -210,7 +207,7 @@ class KeyedAppend {
       throw KeyViolationStop{};
     }
     builder_.addFrom(record, source_);
-    ++counts_->written;
+    ++copied_->recordsCopied;
     lastKey_.assign(key.begin(), key.end());
     lastFromSource_ = true;
   }
@@ -260,7 +257,7 @@ class KeyedAppend {
         continue;
       }
       builder_.addFrom(View(r), source_);
-      ++counts_->written;
+      ++copied_->recordsCopied;
     }
   }
 
@@ -271,7 +268,7 @@ class KeyedAppend {
   AppendCursor theirs_;
   TableBuilder& builder_;
   bool salvage_;
-  AppendCounts* counts_;
+  SalvageReport* copied_;
   std::vector<HeldRecord> orphans_;        // sorted by key once collected
   std::vector<std::uint64_t> displaced_;   // chain ordinals taken out of the chain
   std::vector<HeldRecord> outOfPlace_;     // their records, until the orphans are collected
@@ -293,13 +290,13 @@ class KeyedAppend {
 }  // namespace
 
 void AddRecords(const WriteTarget& target, TableReader& source, TableBuilder& builder,
-                const AppendOptions& options, AppendCounts* counts) {
+                const AppendOptions& options, SalvageReport* copied) {
   TableReader own(target.path);
   if (!target.header.keyed() || KeyLayoutOf(target.header).size == 0) {
-    AddUnkeyed(own, source, builder, counts);
+    AddUnkeyed(own, source, builder, copied);
     return;
   }
-  KeyedAppend(target, own, source, builder, options, counts).run();
+  KeyedAppend(target, own, source, builder, options, copied).run();
 }
 
 }  // namespace goodsfix::engine

@@ -59,22 +59,17 @@ struct AppendOptions {
   bool setAsideDuplicateKeys = false;
 };
 
-struct AppendCounts {
-  std::uint64_t written = 0;       // source records written
-  std::uint64_t staleSkipped = 0;  // orphans that repeated a key
-  // The stale copies and duplicates set aside, with their bytes.
-  SalvageReport setAside;
-};
 
 // Thrown when a source record repeats a key already in the table: the
 // records written before it are to be kept.
 struct KeyViolationStop {};
 
 // Adds the target's own records and the source's records to builder in the
-// order described above, keeping counts up to date. Throws
-// KeyViolationStop (builder holds the prefix written so far), EngineError,
-// SystemError.
+// order described above, writing into copied the source records written
+// (recordsCopied) and the stale copies and duplicates set aside, with their
+// bytes; kept up to date as records are written. Throws KeyViolationStop
+// (builder holds the prefix written so far), EngineError, SystemError.
 void AddRecords(const WriteTarget& target, TableReader& source, TableBuilder& builder,
-                const AppendOptions& options, AppendCounts* counts);
+                const AppendOptions& options, SalvageReport* copied);
 
 }  // namespace goodsfix::engine

@@ -56,15 +56,10 @@ void Query::setSql(const std::string& text) {
 }
 
 void Query::runAction(const Statement& statement) {
-  rowsAffected_ = 0;
-  blobsUnreadable_ = 0;
   salvage_ = SalvageReport();
   AppendOptions options;
   options.setAsideDuplicateKeys = setAsideDuplicateKeys_;
-  AppendReport report = RunAction(statement, options);
-  rowsAffected_ = report.recordsWritten;
-  blobsUnreadable_ = report.blobsUnreadable;
-  salvage_ = std::move(report.salvage);
+  salvage_ = RunAction(statement, options).salvage;
 }
 
 void Query::execSql() {

@@ -51,14 +51,11 @@ class Query {
   void close();
   bool active() const;
 
-  // What the last INSERT ... SELECT did: the records it appended, and the
-  // blob values it could not read from the source's .MB (written blank, a
-  // memo keeping the text of its leader). Zero after any other statement.
-  std::uint64_t rowsAffected() const { return rowsAffected_; }
-  std::uint64_t blobsUnreadable() const { return blobsUnreadable_; }
-  // What the last INSERT ... SELECT left out of the source, kept with
-  // doubt, or set aside, and why (salvage_report.h). Empty after any other
-  // statement.
+  // What the last INSERT ... SELECT did (salvage_report.h): what it left
+  // out of the source, kept with doubt or set aside, and why; the records
+  // it appended; the blob values it could not read from the source's .MB
+  // (written blank, a memo keeping the text of its leader). Empty after
+  // any other statement.
   const SalvageReport& salvageReport() const { return salvage_; }
 
   // For a repair's INSERT ... SELECT: records of the source repeating the
@@ -70,8 +67,6 @@ class Query {
   struct Cursor;
   void runAction(const Statement& statement);
   std::string sql_;
-  std::uint64_t rowsAffected_ = 0;
-  std::uint64_t blobsUnreadable_ = 0;
   SalvageReport salvage_;
   bool setAsideDuplicateKeys_ = false;
   std::unique_ptr<Cursor> cursor_;

@@ -67,7 +67,9 @@ bool SalvageReport::lostSomething() const {
 }
 
 void SalvageReport::add(SalvageEntry entry) {
-  byReason[static_cast<std::size_t>(entry.reason)] += IsBlockReason(entry.reason) ? entry.blocks : entry.records;
+  const auto reason = static_cast<std::size_t>(entry.reason);
+  byReason[reason] += IsBlockReason(entry.reason) ? entry.blocks : entry.records;
+  ++noted[reason];
   if (ActionOf(entry.reason) == SalvageAction::kKeptDoubtful) entry.bytes.clear();
   list(std::move(entry));
 }
@@ -87,7 +89,10 @@ void SalvageReport::list(SalvageEntry entry) {
 }
 
 void SalvageReport::merge(const SalvageReport& other) {
-  for (std::size_t i = 0; i < kSalvageReasonCount; ++i) byReason[i] += other.byReason[i];
+  for (std::size_t i = 0; i < kSalvageReasonCount; ++i) {
+    byReason[i] += other.byReason[i];
+    noted[i] += other.noted[i];
+  }
   recordsRead += other.recordsRead;
   recordsCopied += other.recordsCopied;
   blobsUnreadable += other.blobsUnreadable;

@@ -1,7 +1,10 @@
 // What reading a damaged table, and copying its records, had to leave out or
-// could not vouch for: the salvage report. Plain data; the reader fills in
-// its part (blocks and records rejected, records kept with doubt), the
-// INSERT of a repair adds what it set aside and what it copied.
+// could not vouch for: the salvage report, the one account of it. Plain
+// data; the reader fills in its part where it decides (blocks and records
+// rejected, records kept with doubt, the records it handed out), the INSERT
+// adds what it set aside, what it copied and the blob values it could not
+// read. The copy, the repair and the check carry it up unchanged; every
+// count of these things anywhere is read from it.
 //
 // Every count is exact, except blocks-cut-off: at least that many. Entries
 // list the blocks and records one by one, in the order they were met, with
@@ -64,6 +67,7 @@ struct SalvageEntry {
   std::uint32_t records = 1; // records concerned (a block: those it claims or holds)
   std::uint32_t blocks = 1;  // blocks concerned, for a block's reason
   std::uint64_t length = 0;  // bytes the entry stands for in the file
+  bool inChain = false;      // a block's: met walking the chain
   std::string detail;        // what exactly, in words
   std::vector<std::uint8_t> bytes;  // raw bytes, rejected and set-aside entries only
 };
@@ -73,6 +77,9 @@ struct SalvageReport {
   // entry may stand for several records, as the records a block claims
   // past the end of the file). Entries may be fewer.
   std::array<std::uint64_t, kSalvageReasonCount> byReason{};
+  // Entries added for each reason, listed or not. An entry may stand for
+  // several blocks or records; byReason counts those.
+  std::array<std::uint64_t, kSalvageReasonCount> noted{};
   std::uint64_t recordsRead = 0;    // records the reader handed out
   std::uint64_t recordsCopied = 0;  // records the INSERT wrote (0 for a plain read)
   std::uint64_t blobsUnreadable = 0;  // blob values the .MB could not give
@@ -86,6 +93,9 @@ struct SalvageReport {
 
   std::uint64_t count(SalvageReason reason) const {
     return byReason[static_cast<std::size_t>(reason)];
+  }
+  std::uint64_t timesNoted(SalvageReason reason) const {
+    return noted[static_cast<std::size_t>(reason)];
   }
   std::uint64_t blocksRejected() const;
   std::uint64_t recordsRejected() const;

@@ -44,6 +44,26 @@ platform::File OpenTable(const std::string& path) {
 
 }  // namespace
 
+// A block's reason, or records cut off by the end of the file, at a block
+// of the file: the bytes after the last block and the blocks a link names
+// past the end lie beyond them.
+bool IsRejectedBlock(const SalvageEntry& entry, const ScanStats& stats) {
+  return (IsBlockReason(entry.reason) || entry.reason == SalvageReason::kCutByFileEnd) &&
+         entry.block >= 1 && entry.block <= stats.physicalBlocks;
+}
+
+std::uint64_t RejectedBlockCount(const ScanStats& stats, const SalvageReport& report) {
+  std::uint64_t n = report.timesNoted(SalvageReason::kCutByFileEnd);
+  for (std::size_t i = 0; i < kSalvageReasonCount; ++i) {
+    const auto reason = static_cast<SalvageReason>(i);
+    if (IsBlockReason(reason) && reason != SalvageReason::kBlocksCutOff) n += report.timesNoted(reason);
+  }
+  // The bytes after the last block: one entry, trailing bytes or no part of
+  // the table.
+  if (stats.trailingBytes && n > 0) --n;
+  return n;
+}
+
 TableReader::TableReader(const std::string& path)
     : path_(path), file_(OpenTable(path)), blobs_(path) {
   readHeader();
@@ -140,13 +160,11 @@ bool TableReader::loadBlock(std::uint32_t number) {
 
 // Rejects the block loaded last, keeping its bytes in the report.
 void TableReader::reject(std::uint32_t number, bool inChain, SalvageReason why, std::string reason) {
-  ++stats_.blocksRejected;
-  if (stats_.rejected.size() < ScanStats::kMaxRejectedListed)
-    stats_.rejected.push_back({number, inChain, reason});
   SalvageEntry entry;
   entry.reason = why;
   entry.offset = blockOffset(number);
   entry.block = number;
+  entry.inChain = inChain;
   entry.records = 0;
   entry.length = blockBytes_;
   entry.detail = std::move(reason);
@@ -190,11 +208,6 @@ bool TableReader::takeBlock(std::uint32_t number, bool inChain) {
   count_ = std::min(*judged.count, present);
   if (*judged.count > present) {
     const std::size_t missing = *judged.count - present;
-    stats_.recordsCutOff += missing;
-    const std::string what = "the file ends after " + std::to_string(present) + " of its " +
-                             std::to_string(*judged.count) + " records";
-    ++stats_.blocksRejected;
-    if (stats_.rejected.size() < ScanStats::kMaxRejectedListed) stats_.rejected.push_back({number, inChain, what});
     SalvageEntry entry;
     entry.reason = SalvageReason::kCutByFileEnd;
     entry.offset = blockOffset(number) + fmt::kBlockHeaderSize + present * header_.recordSize;
@@ -202,7 +215,9 @@ bool TableReader::takeBlock(std::uint32_t number, bool inChain) {
     entry.slot = static_cast<std::uint32_t>(present);
     entry.records = static_cast<std::uint32_t>(missing);
     entry.length = static_cast<std::uint64_t>(missing) * header_.recordSize;
-    entry.detail = what;
+    entry.inChain = inChain;
+    entry.detail = "the file ends after " + std::to_string(present) + " of its " +
+                   std::to_string(*judged.count) + " records";
     entry.bytes.assign(block_ + (entry.offset - blockOffset(number)), block_ + blockBytes_);
     report_.add(std::move(entry));
   }
@@ -257,7 +272,7 @@ bool TableReader::takeRecord(RecordView* record) {
     record->bytes = fmt::Bytes(block_ + fmt::kBlockHeaderSize + slot * size, size);
     record->origin = {current_, static_cast<std::uint32_t>(slot),
                       phase_ == Phase::kChain ? RecordSource::kChain : RecordSource::kOrphan};
-    ++(phase_ == Phase::kChain ? stats_.chainRecords : stats_.orphanRecords);
+    if (phase_ != Phase::kChain) ++stats_.orphanRecords;
     ++report_.recordsRead;
     return true;
   }
@@ -295,7 +310,7 @@ void TableReader::finish() {
 void TableReader::reportProgress(bool finished) {
   nextReport_ = stats_.bytesRead + kReadProgressStep;
   if (ReadProgressWanted())
-    ReportReadProgress({path_, stats_.fileLength, stats_.bytesRead, stats_.recordsRead(), finished});
+    ReportReadProgress({path_, stats_.fileLength, stats_.bytesRead, report_.recordsRead, finished});
 }
 
 BlobValue TableReader::readBlob(fmt::Bytes record, std::size_t fieldIndex) {

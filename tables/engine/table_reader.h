@@ -74,17 +74,16 @@ struct RecordView {
   RecordOrigin origin;
 };
 
-struct RejectedBlock {
-  std::uint32_t block = 0;
-  bool inChain = false;
-  std::string reason;
-};
-
+// What the walk over the file met: its geometry, the chain and the blocks
+// outside it. What was rejected, kept with doubt or handed out is not here
+// but in the salvage report (salvage()).
 struct ScanStats {
   std::uint64_t fileLength = 0;
   std::uint64_t bytesRead = 0;         // header and blocks read so far, each block once
   std::uint32_t physicalBlocks = 0;    // blocks the file's length holds (a partial last one included)
   bool partialLastBlock = false;
+  bool trailingBytes = false;          // bytes after the last block that cannot be read as one
+                                       // (noted once the chain has been walked)
   std::uint32_t blocksBeyondLimit = 0;  // whole blocks past block 65535, never addressable
 
   std::uint32_t chainBlocks = 0;       // blocks reached by the chain walk
@@ -94,17 +93,16 @@ struct ScanStats {
   std::string chainEnd;                // why the chain ended
   std::uint32_t orphanBlocksRead = 0;  // blocks outside the chain that held records
   std::uint32_t emptyBlocks = 0;       // outside the chain, holding no records (free blocks)
-  std::uint32_t blocksRejected = 0;    // rejected whole, or cut by the end of the file
-  std::vector<RejectedBlock> rejected; // the first kMaxRejectedListed of them
-
-  std::uint64_t chainRecords = 0;
-  std::uint64_t orphanRecords = 0;
-  std::uint64_t recordsCutOff = 0;     // records a truncated last block claims but lacks
+  std::uint64_t orphanRecords = 0;     // of the records handed out, those from outside the chain
   bool complete = false;               // every block has been visited
-
-  std::uint64_t recordsRead() const { return chainRecords + orphanRecords; }
-  static constexpr std::size_t kMaxRejectedListed = 64;
 };
+
+// The blocks of the file the reader rejected whole (those that are no part
+// of the table included) or found cut by the file's end, as the salvage
+// report of a pass and its walk tell them: how many, and whether an entry
+// of the report is one of them.
+std::uint64_t RejectedBlockCount(const ScanStats& stats, const SalvageReport& report);
+bool IsRejectedBlock(const SalvageEntry& entry, const ScanStats& stats);
 
 class TableReader {
  public:
@@ -124,7 +122,7 @@ class TableReader {
   // Starts again from the first record; the statistics start again too.
   // Progress goes to the listener of read_progress.h.
   void rewind();
-  // What the scan has met so far; complete once next() has returned false.
+  // What the walk has met so far; complete once next() has returned false.
   const ScanStats& stats() const { return stats_; }
   // What was left out or kept with doubt, and why: of the last pass that
   // read the whole table (a later rewind() keeps it), else of this pass so

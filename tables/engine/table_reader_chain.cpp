@@ -167,6 +167,7 @@ TableReader::Links TableReader::linksOfBlocksWithRecords(const std::vector<Block
 void TableReader::noteTrailingBytes(const Links& links) {
   const std::uint64_t start = blockOffset(stats_.physicalBlocks + 1);
   if (stats_.partialLastBlock || stats_.fileLength <= start) return;
+  stats_.trailingBytes = true;
   SalvageEntry entry;
   const bool outside = chainWhole_ && links.highest <= stats_.physicalBlocks;
   entry.reason = outside ? SalvageReason::kNotInTable : SalvageReason::kTrailingBytes;

@@ -88,20 +88,16 @@ AppendReport AppendAll(const std::string& targetPath, const std::string& sourceP
   bool violated = false;
   Guarded(targetPath, [&] {
     TableBuilder builder(target);
-    AppendCounts counts;
+    SalvageReport copied;
     try {
-      AddRecords(target, *source, builder, options, &counts);
+      AddRecords(target, *source, builder, options, &copied);
     } catch (const KeyViolationStop&) {
       violated = true;
     }
+    copied.blobsUnreadable = builder.blobsUnreadable();
     report.salvage = source->salvage();
     source.reset();
-    report.recordsWritten = counts.written;
-    report.staleCopiesSkipped = counts.staleSkipped;
-    report.blobsUnreadable = builder.blobsUnreadable();
-    report.salvage.merge(counts.setAside);
-    report.salvage.recordsCopied = counts.written;
-    report.salvage.blobsUnreadable = builder.blobsUnreadable();
+    report.salvage.merge(copied);
     report.notes = builder.commit();
     NoteLanguageDifference(target.header, sourceHeader, &report.notes);
     return 0;

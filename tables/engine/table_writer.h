@@ -11,16 +11,14 @@
 namespace goodsfix::engine {
 
 struct AppendReport {
-  std::uint64_t recordsWritten = 0;    // records appended to the target
-  std::uint64_t staleCopiesSkipped = 0;  // orphaned copies of records already written
-  // Blob values the source's .MB could not give: a memo keeps the text of
-  // its leader (the value's start), any other blob is written empty.
-  std::uint64_t blobsUnreadable = 0;
   // What happened to the companion files (.PX rebuilt, .MB created,
   // secondary indexes removed), one line each.
   std::vector<std::string> notes;
-  // What the source's reader left out or doubted, what was set aside, the
-  // records copied and the blob values unreadable.
+  // What the source's reader left out or doubted, what was set aside (stale
+  // copies of records already written, repeated keys), the records copied
+  // to the target and the blob values the source's .MB could not give (a
+  // memo keeps the text of its leader, the value's start; any other blob
+  // is written empty).
   SalvageReport salvage;
 };
 

@@ -22,6 +22,7 @@ using testing::TableFixture;
 struct Outcome {
   std::vector<int> ids;
   ScanStats stats;
+  SalvageReport salvage;
   std::uint16_t error = 0;
 };
 
@@ -38,6 +39,7 @@ Outcome ReadBytes(const std::string& bytes) {
       outcome.ids.push_back(format::IsAllZero(id) ? 0 : static_cast<int>(format::DecodeInteger(id)));
     }
     outcome.stats = reader.stats();
+    outcome.salvage = reader.salvage();
   } catch (const EngineError& e) {
     outcome.error = e.code();
   }
@@ -188,14 +190,59 @@ TEST(DamagedTableStats, NameWhyTheChainEndedAndWhatWasRejected) {
   EXPECT_EQ(orphans.stats.orphanRecords, 5u);
 
   Outcome rejected = ReadBytes(With([](TableFixture& t) { t.blocks[1].addDataSize = 13; }));
-  ASSERT_EQ(rejected.stats.rejected.size(), 1u);
-  EXPECT_EQ(rejected.stats.rejected[0].block, 2u);
-  EXPECT_TRUE(rejected.stats.rejected[0].inChain);
+  ASSERT_EQ(rejected.salvage.entries.size(), 1u);
+  EXPECT_EQ(rejected.salvage.entries[0].block, 2u);
+  EXPECT_TRUE(rejected.salvage.entries[0].inChain);
+  EXPECT_TRUE(IsRejectedBlock(rejected.salvage.entries[0], rejected.stats));
 
   Outcome cut = ReadBytes(ThreeBlockTable().bytes().substr(0, 0x800 + 2 * 1024 + 6 + 12 + 5));
-  EXPECT_EQ(cut.stats.recordsCutOff, 2u);
+  EXPECT_EQ(cut.salvage.count(SalvageReason::kCutByFileEnd), 2u);
   EXPECT_TRUE(cut.stats.partialLastBlock);
 }
+
+// The blocks counted rejected are read from the account: blocks rejected
+// whole, those no part of the table and a block cut by the file's end, but
+// not the bytes after the last block nor the blocks cut off past it.
+struct RejectedCountCase {
+  const char* name;
+  std::function<std::string()> make;
+  std::uint64_t rejected;
+  std::uint64_t entries;
+};
+
+class RejectedBlocksOfTheAccount : public ::testing::TestWithParam<RejectedCountCase> {};
+
+TEST_P(RejectedBlocksOfTheAccount, AreCountedFromIt) {
+  const Outcome outcome = ReadBytes(GetParam().make());
+  ASSERT_EQ(outcome.error, 0);
+  EXPECT_EQ(RejectedBlockCount(outcome.stats, outcome.salvage), GetParam().rejected);
+  std::uint64_t listed = 0;
+  for (const SalvageEntry& entry : outcome.salvage.entries) listed += IsRejectedBlock(entry, outcome.stats);
+  EXPECT_EQ(listed, GetParam().rejected);
+  EXPECT_EQ(outcome.salvage.entries.size(), GetParam().entries);
+}
+
+const RejectedCountCase kRejectedCountCases[] = {
+    {"Healthy", [] { return ThreeBlockTable().bytes(); }, 0, 0},
+    {"BadRecordCountInTheChain", [] { return With([](TableFixture& t) { t.blocks[1].addDataSize = 13; }); }, 1, 1},
+    {"CutInsideTheLastBlock", [] { return ThreeBlockTable().bytes().substr(0, 0x800 + 2 * 1024 + 6 + 12 + 5); }, 1, 1},
+    {"TrailingBytesNoPartOfTheTable", [] { return ThreeBlockTable().bytes() + std::string(3, '\x7F'); }, 0, 1},
+    {"TrailingBytesOfABrokenChain",
+     [] { return With([](TableFixture& t) { t.blocks[2].next = 9; }) + std::string(3, '\x7F'); }, 0, 2},
+    {"FreeBlockNoLinkNames",
+     [] {
+       return With([](TableFixture& t) {
+         t.addBlock({});
+         t.blocks[3].addDataSize = 13;
+         t.blocks[3].next = 0;
+         t.blocks[3].prev = 0;
+       }) + std::string(3, '\x7F');
+     },
+     1, 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, RejectedBlocksOfTheAccount, ::testing::ValuesIn(kRejectedCountCases),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST(DamagedTableHeader, ErrorNamesTheFileAndTheFault) {
   testing::TempDir dir;

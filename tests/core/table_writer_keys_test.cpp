@@ -56,7 +56,7 @@ TEST_F(KeyedTableTest, SourceRecordsMergeWithTheTargetsByKey) {
   const std::string target = OrdersTable("target", Orders({10, 30}));
   const std::string source = OrdersTable("source", Orders({5, 20, 40}));
   const engine::AppendReport report = engine::AppendAll(target, source);
-  EXPECT_EQ(report.recordsWritten, 3u);
+  EXPECT_EQ(report.salvage.recordsCopied, 3u);
   EXPECT_EQ(OrderKeys(target), (std::vector<double>{5, 10, 20, 30, 40}));
   ASSERT_EQ(report.notes.size(), 1u);
   EXPECT_NE(report.notes[0].find("rebuilt"), std::string::npos);
@@ -86,8 +86,8 @@ TEST_F(KeyedTableTest, OrphansArePlacedByKeyAndStaleCopiesSkipped) {
       OrdersTable("source", Orders({10, 20, 30}), Orders({35, 20, 15, 15}));
   const engine::AppendReport report = engine::AppendAll(target, source);
   EXPECT_EQ(OrderKeys(target), (std::vector<double>{10, 15, 20, 30, 35}));
-  EXPECT_EQ(report.recordsWritten, 5u);
-  EXPECT_EQ(report.staleCopiesSkipped, 2u);
+  EXPECT_EQ(report.salvage.recordsCopied, 5u);
+  EXPECT_EQ(report.salvage.count(engine::SalvageReason::kStaleCopy), 2u);
   // The rebuilt .PX names the single block and its first key.
   const std::string px = ReadFileBytes(dir_.file("target.PX"));
   ASSERT_EQ(px.size(), 2048u + 2048u);  // header and one 2 KB index block
@@ -102,7 +102,7 @@ TEST_F(KeyedTableTest, WithoutAByteOrderOrphansFollowTheChain) {
                            {Country("beta"), Country("Zeta"), Country("gamma")});
   const std::string target = WriteChainAndOrphans(CountryShape(), dir_.file("target.db"), {});
   const engine::AppendReport report = engine::AppendAll(target, source);
-  EXPECT_EQ(report.staleCopiesSkipped, 1u);
+  EXPECT_EQ(report.salvage.count(engine::SalvageReason::kStaleCopy), 1u);
   std::vector<std::string> names;
   for (const Record& r : RawRecords(target)) names.emplace_back(reinterpret_cast<const char*>(r.data()));
   EXPECT_EQ(names, (std::vector<std::string>{"beta", "Alpha", "Zeta", "gamma"}));
@@ -114,7 +114,7 @@ TEST_F(KeyedTableTest, UnkeyedSourceIsSortedByTheTargetsKey) {
   unkeyed.keyFields = 0;
   const std::string source = WriteChainAndOrphans(unkeyed, dir_.file("unkeyed.DB"), Orders({30, 10, 40, 15}));
   const engine::AppendReport report = engine::AppendAll(target, source);
-  EXPECT_EQ(report.recordsWritten, 4u);
+  EXPECT_EQ(report.salvage.recordsCopied, 4u);
   EXPECT_EQ(OrderKeys(target), (std::vector<double>{10, 15, 20, 30, 40}));
 
   const std::string again = OrdersTable("again", {});

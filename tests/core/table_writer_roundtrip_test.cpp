@@ -90,14 +90,14 @@ TEST(TableWriterRoundTrip, EverySampleComesBackRecordForRecord) {
     }
 
     const engine::AppendReport report = engine::AppendAll(copy, original);
-    EXPECT_EQ(report.recordsWritten + report.staleCopiesSkipped, expected.size());
+    EXPECT_EQ(report.salvage.recordsCopied + report.salvage.count(engine::SalvageReason::kStaleCopy), expected.size());
     const std::vector<std::string> actual = DumpLines(copy);
-    if (report.blobsUnreadable == 0) {
+    if (report.salvage.blobsUnreadable == 0) {
       EXPECT_EQ(actual, expected);
     } else {
       EXPECT_EQ(actual.size(), expected.size());  // values without their .MB
     }
-    if (report.blobsUnreadable == 0 && actual == TsvRecords(original)) ++matchedPxlib;
+    if (report.salvage.blobsUnreadable == 0 && actual == TsvRecords(original)) ++matchedPxlib;
 
     const std::string before = ReadFileBytes(original);
     const std::string after = ReadFileBytes(copy);

@@ -174,7 +174,7 @@ TEST(BlobCopy, ValuesSurviveIntoABlobFileThatDidNotExist) {
   EXPECT_NE(notes[0].find("created"), std::string::npos);
   EXPECT_EQ(fs::file_size(format::BlobFilePath(copy)), 4096u);
   const engine::AppendReport report = engine::AppendAll(copy, source);
-  EXPECT_EQ(report.blobsUnreadable, 0u);
+  EXPECT_EQ(report.salvage.blobsUnreadable, 0u);
   EXPECT_EQ(DumpLines(copy), DumpLines(source));
   // And once more into the .MB now there: values are added behind the old.
   engine::EmptyTable(copy);
@@ -193,7 +193,7 @@ TEST(BlobCopy, ValuesWithoutTheirBlobFileAreCountedMemosKeepTheirLeader) {
   const std::string copy = dir.copy(source, "copy.db");
   engine::EmptyTable(copy);
   const engine::AppendReport report = engine::AppendAll(copy, source);
-  EXPECT_EQ(report.recordsWritten, 4u);
+  EXPECT_EQ(report.salvage.recordsCopied, 4u);
   const std::vector<Record> before = RawRecords(source);
   const std::vector<Record> after = RawRecords(copy);
   engine::TableReader reader(copy);
@@ -215,7 +215,7 @@ TEST(BlobCopy, ValuesWithoutTheirBlobFileAreCountedMemosKeepTheirLeader) {
       ++unreadable;
     }
   }
-  EXPECT_EQ(report.blobsUnreadable, unreadable);
+  EXPECT_EQ(report.salvage.blobsUnreadable, unreadable);
   EXPECT_GT(unreadable, 0u);
 }
 

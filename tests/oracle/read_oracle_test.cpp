@@ -146,9 +146,10 @@ TEST(ReadOracleTest, SampleScansAgreeWithTheirHeaders) {
     while (reader.next(&record)) {
     }
     const ScanStats& stats = reader.stats();
-    EXPECT_EQ(stats.recordsRead(), reader.header().numRecords) << name;
+    EXPECT_EQ(reader.salvage().recordsRead, reader.header().numRecords) << name;
     EXPECT_EQ(stats.orphanRecords, 0u) << name;
-    EXPECT_EQ(stats.blocksRejected, 0u) << name;
+    EXPECT_EQ(RejectedBlockCount(stats, reader.salvage()), 0u) << name;
+    EXPECT_FALSE(reader.salvage().lostSomething()) << name;
     EXPECT_EQ(stats.chainEnd, "end of chain") << name;
   }
 }

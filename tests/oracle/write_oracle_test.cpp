@@ -96,7 +96,7 @@ TEST(PxlibOnWrittenTables, ReadsTheSameRecordsAndAcceptsTheIndex) {
       EXPECT_EQ(PX_get_num_records(emptied.doc()), 0);
     }
     const engine::AppendReport report = engine::AppendAll(copy, original);
-    if (report.staleCopiesSkipped > 0 || report.blobsUnreadable > 0) continue;
+    if (report.salvage.count(engine::SalvageReason::kStaleCopy) > 0 || report.salvage.blobsUnreadable > 0) continue;
 
     PxlibFile result(copy);
     ASSERT_TRUE(result.opened()) << (result.errors().empty() ? "" : result.errors()[0]);
