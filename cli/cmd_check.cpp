@@ -6,6 +6,7 @@
 #include "cli/check_report.h"
 #include "cli/commands.h"
 #include "cli/progress_line.h"
+#include "platform/console.h"
 #include "platform/directory.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -108,14 +109,16 @@ class FolderWalk {
 int RunCheck(const Args& args) {
   CheckOptions options;
   if (const int status = ParseCheckArgs(args, options); status != -1) return status;
-  const auto report = options.json ? CheckReport::Json(std::cout) : CheckReport::Text(std::cout);
+  // JSON is UTF-8, the lines are in the system's code page.
+  std::ostream& out = options.json ? platform::Utf8StandardOutput() : std::cout;
+  const auto report = options.json ? CheckReport::Json(out) : CheckReport::Text(out);
   {
     const ProgressLine progress;
     FolderWalk walk(*report, options.recursive);
     for (const auto& path : options.paths) walk.path(path);
   }
   report->finish();
-  std::cout.flush();
+  out.flush();
   if (report->tables() == 0) std::cerr << "pxtool: check: no tables found\n";
   return report->exitStatus();
 }

@@ -14,8 +14,10 @@ const char kExecUsage[] =
     "Usage: pxtool exec STATEMENT\n"
     "\n"
     "Runs STATEMENT, one of\n"
-    "  DELETE FROM \"TABLE\"                       remove every record of TABLE\n"
-    "  INSERT INTO \"TABLE\" SELECT * FROM \"SOURCE\"  append every record read from SOURCE\n"
+    "  DELETE FROM \"TABLE\"\n"
+    "      remove every record of TABLE\n"
+    "  INSERT INTO \"TABLE\" SELECT * FROM \"SOURCE\"\n"
+    "      append every record read from SOURCE\n"
     "with the table engine. Prints nothing on success; on failure prints the\n"
     "engine's message and exits with status 1. Reading a table over 50 MB shows a\n"
     "progress line on standard error when it is a terminal.\n";

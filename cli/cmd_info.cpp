@@ -23,12 +23,20 @@ namespace {
 const char kInfoUsage[] =
     "Usage: pxtool info TABLE\n"
     "\n"
-    "Shows TABLE's header in readable form, the counters the header gives next to\n"
-    "those counted in the file, and a line for every inconsistency found. Exits\n"
-    "with status 1 when the engine cannot open the table.\n";
+    "Shows TABLE's header in readable form, the counters the header gives next\n"
+    "to those counted in the file, and a line for every inconsistency found;\n"
+    "'text read as' names the code page 'dump --csv' reads the text in, and why.\n"
+    "Exits with status 1 when the engine cannot open the table.\n";
 
 std::string Text(const std::string& bytes) {
   return EscapeText(bytes);
+}
+
+// The code page dump --csv reads the text in, and why.
+std::string TextCodePageLine(const fmt::TableHeader& h) {
+  const fmt::TextCodePage text = TableTextCodePage(h);
+  return (text.codePage ? "code page " + std::to_string(text.codePage) : std::string("no code page")) + " (" +
+         text.reason + ")";
 }
 
 void WriteFixed(const fmt::TableHeader& h, std::ostream& out) {
@@ -44,6 +52,7 @@ void WriteFixed(const fmt::TableHeader& h, std::ostream& out) {
       << h.firstFreeBlock << '\n'
       << "fields:            " << h.numFields << ", key fields " << h.primaryKeyFields << '\n'
       << "code page:         " << h.codePage() << '\n'
+      << "text read as:      " << TextCodePageLine(h) << '\n'
       << "sort order:        " << HexByte(h.sortOrder) << ' ' << Text(h.sortOrderID) << '\n'
       << "autoincrement:     " << h.autoInc << '\n'
       << "encryption:        " << (h.encrypted() ? "encrypted, key " + Hex32(h.encryptionKey()) : std::string("none")) << '\n'

@@ -10,7 +10,7 @@ namespace goodsfix::cli {
 int RunTest(const Args& args) {
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     std::cout << "Usage: pxtool test TABLE\n"
-                 "Checks that the table engine opens TABLE, as the window's Test button does.\n";
+                 "Checks that the table engine opens TABLE, as the window's test buttons do.\n";
     return 0;
   }
   if (args.size() != 1) return UsageError("'test' takes exactly one table");

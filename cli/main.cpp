@@ -12,18 +12,23 @@
 
 namespace {
 
+// Every line fits an 80-column console with room to spare, so nothing wraps
+// mid-word.
 const char kUsage[] =
     "Usage: pxtool COMMAND [ARGS]\n"
     "\n"
     "Commands:\n"
-    "  info TABLE                    the header in readable form, with every inconsistency found\n"
-    "  dump [--csv] [--encoding CP] TABLE\n"
-    "                                every record the engine reads, one per line\n"
-    "  exec STATEMENT                run DELETE FROM \"T\" or INSERT INTO \"T\" SELECT * FROM \"S\"\n"
-    "  test TABLE                    check that the table opens, as the window's Test button does\n"
+    "  info TABLE         the header in readable form, with every inconsistency\n"
+    "  dump [--csv] [--encoding CP] [--bom | --no-bom] TABLE\n"
+    "                     every record the engine reads, one per line\n"
+    "  exec STATEMENT     run DELETE FROM \"T\" or INSERT INTO \"T\" SELECT * FROM \"S\"\n"
+    "  test TABLE         check that the table opens, as the window's test\n"
+    "                     buttons do\n"
     "  repair [--report FILE] DAMAGED INTACT RESULT\n"
-    "                                rebuild a table whose header is damaged\n"
-    "  check [-r] [--json] PATH...   ok, damaged or unreadable: every table in the files and folders\n"
+    "                     rebuild a table whose header is damaged\n"
+    "  check [-r] [--json] PATH...\n"
+    "                     ok, damaged or unreadable: every table in the files\n"
+    "                     and folders\n"
     "\n"
     "pxtool COMMAND --help shows the command's own options.\n";
 
@@ -40,7 +45,9 @@ int UsageError(const std::string& message) {
 
 int goodsfix::cli::RunPxtool(int argc, char** argv) {
   using namespace goodsfix::cli;
-  goodsfix::platform::UseSystemCodePageForConsole();
+  // On a Windows console the text goes as the console's own: Russian shows
+  // right whatever the console's code page, which is left as it is.
+  goodsfix::platform::UseConsoleText();
   // Ctrl-C and a request to end stop the work at its next read or write;
   // it unwinds, removing every file it made, before the program ends.
   goodsfix::platform::CatchInterrupts();

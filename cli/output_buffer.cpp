@@ -9,7 +9,7 @@ namespace goodsfix::cli {
 
 void OutputBuffer::flush() {
   try {
-    if (!text_.empty()) platform::WriteStandardOutput(text_.data(), text_.size());
+    if (!text_.empty()) platform::WriteStandardOutput(text_.data(), text_.size(), encoding_);
   } catch (const platform::SystemError& e) {
     throw std::runtime_error("pxtool: cannot write the output: " + e.systemText());
   }

@@ -6,12 +6,15 @@
 #include <cstddef>
 
 #include "cli/text_buffer.h"
+#include "platform/console.h"
 
 namespace goodsfix::cli {
 
 class OutputBuffer {
  public:
-  OutputBuffer() : text_(kCapacity) {}
+  // encoding: what the text is in, for a console to show it.
+  explicit OutputBuffer(platform::TextEncoding encoding = platform::TextEncoding::kSystem)
+      : text_(kCapacity), encoding_(encoding) {}
   OutputBuffer(const OutputBuffer&) = delete;
   OutputBuffer& operator=(const OutputBuffer&) = delete;
 
@@ -27,6 +30,7 @@ class OutputBuffer {
   static constexpr std::size_t kFlushAt = std::size_t{1} << 17;
   static constexpr std::size_t kCapacity = kFlushAt * 2;
   TextBuffer text_;
+  platform::TextEncoding encoding_;
 };
 
 }  // namespace goodsfix::cli

@@ -1,6 +1,8 @@
 #include "cli/progress_line.h"
 
 #include <cstdio>
+#include <iostream>
+#include <string>
 
 #include "platform/console.h"
 
@@ -42,18 +44,17 @@ void ProgressLine::show(const engine::ReadProgress& p) {
   std::snprintf(line, sizeof line, ": %3d%% read, %llu records", percent,
                 static_cast<unsigned long long>(p.records));
   const std::string text = ShortPath(p.path) + line;
-  std::fputc('\r', stderr);
-  std::fputs(text.c_str(), stderr);
-  for (std::size_t i = text.size(); i < shownWidth_; ++i) std::fputc(' ', stderr);
-  if (text.size() < shownWidth_) std::fprintf(stderr, "\r%s", text.c_str());
+  // Through std::cerr, which reaches a Windows console as its own text.
+  std::cerr << '\r' << text;
+  if (text.size() < shownWidth_) std::cerr << std::string(shownWidth_ - text.size(), ' ') << '\r' << text;
   else shownWidth_ = text.size();
-  std::fflush(stderr);
+  std::cerr.flush();
 }
 
 void ProgressLine::erase() {
   if (shownWidth_ == 0) return;
-  std::fprintf(stderr, "\r%*s\r", static_cast<int>(shownWidth_), "");
-  std::fflush(stderr);
+  std::cerr << '\r' << std::string(shownWidth_, ' ') << '\r';
+  std::cerr.flush();
   shownWidth_ = 0;
   shownPercent_ = -1;
 }

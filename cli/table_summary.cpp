@@ -21,6 +21,12 @@ std::string Hex32(std::uint32_t value) {
   return buffer;
 }
 
+format::TextCodePage TableTextCodePage(const format::TableHeader& header) {
+  const platform::UsersCodePage users = platform::UsersAnsiCodePage();
+  return format::ChooseTextCodePage(header.hasExtension ? header.codePage() : 0, users.codePage,
+                                    users.source);
+}
+
 namespace {
 
 std::string Name(const std::string& bytes) { return EscapeText(bytes); }

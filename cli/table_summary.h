@@ -8,6 +8,7 @@
 #include "cli/output_buffer.h"
 #include "platform/code_page_decoder.h"
 #include "tables/engine/table_reader.h"
+#include "tables/format/code_page.h"
 
 namespace goodsfix::cli {
 
@@ -16,6 +17,10 @@ namespace goodsfix::cli {
 void WriteSummaryComments(const engine::TableReader& reader, std::ostream& out);
 // The '#' lines after the records: what was read and what the scan met.
 void WriteScanComments(const engine::TableReader& reader, std::ostream& out);
+// The code page the table's text is read in when none is given, and why:
+// the header's, or where it names the engine's default or none, the one the
+// user's Windows programs write (format/code_page.h).
+format::TextCodePage TableTextCodePage(const format::TableHeader& header);
 // The records as RFC 4180 CSV with a header row, text decoded to UTF-8.
 void DumpCsv(engine::TableReader& reader, platform::CodePageDecoder& decoder, OutputBuffer& out);
 

@@ -17,6 +17,23 @@ namespace goodsfix::platform {
 // POSIX, the ANSI code page on Windows.
 int SystemCodePage() noexcept;
 
+// The code page Windows programs of the user's language write their text
+// in, and where that comes from.
+struct UsersCodePage {
+  int codePage = 0;    // 0: none known
+  // "the system's ANSI code page", "the Windows code page of the locale
+  // ru_RU.UTF-8"; for none, "the locale C".
+  std::string source;
+};
+// On Windows the system's ANSI code page. On POSIX the Windows ANSI code
+// page of the language of the user's locale (LC_ALL, else LC_CTYPE, else
+// LANG), none for the C locale or a language not known here.
+UsersCodePage UsersAnsiCodePage();
+// The Windows ANSI code page of a POSIX locale name ("ru_RU.UTF-8" gives
+// 1251, "sr_RS@latin" 1250, "de_DE" 1252); 0 for "C", "POSIX" and
+// languages not known here.
+int AnsiCodePageOfLocale(const std::string& locale);
+
 class CodePageDecoder {
  public:
   // Throws std::runtime_error when the system cannot decode codePage.

@@ -157,6 +157,8 @@ int NotAFileReason(const std::string& path);
 
 // True when a file (not a directory) exists at path.
 bool FileExists(const std::string& path);
+// True when path names a regular file (through a symbolic link).
+bool IsRegularFile(const std::string& path);
 // True when anything (file or directory) exists at path.
 bool PathExists(const std::string& path);
 bool IsDirectory(const std::string& path);
@@ -173,6 +175,23 @@ void RenameFile(const std::string& from, const std::string& to);
 // own completion, which also writes every "/" as "\\" and resolves "." and
 // "..".
 std::string AbsolutePath(const std::string& path);
+// The longest name the system's file functions take. On Windows the whole
+// path counts, in its absolute form: at most 259 characters, as the ANSI
+// file functions take them. On POSIX each name in the path counts, in bytes
+// (NAME_MAX, 255 on the usual file systems), and the whole path must be
+// shorter than PATH_MAX.
+struct NameLimit {
+  enum class Counts {
+    kPathCharacters,  // the whole path, in characters (Windows)
+    kNameBytes,       // one name in the path, in bytes (POSIX)
+    kPathBytes,       // the whole path, in bytes (POSIX)
+  };
+  Counts counts = Counts::kPathCharacters;
+  std::size_t limit = 0;   // the most the system takes
+  std::size_t length = 0;  // what path has
+};
+// The limit path goes beyond, when it does. Nothing is opened.
+std::optional<NameLimit> ExceededNameLimit(const std::string& path);
 // True when both strings name one file: equal byte for byte, or resolved by
 // the file system to the same file (a relative and an absolute form, a
 // difference in letter case on a file system that ignores case).

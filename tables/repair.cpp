@@ -6,7 +6,8 @@
 //     the damaged or the intact table's family; nothing is opened before
 //     this passes.
 //  3. Refuse paths with a double quote (they cannot be named in a
-//     statement), and a result path that cannot hold a file (empty, a
+//     statement), names of files to create that the system would refuse
+//     as too long, and a result path that cannot hold a file (empty, a
 //     folder, a device or a pipe, which is never deleted).
 //  4-5. Assemble the working copy (working_copy.h); it is created new, held
 //     locked for the whole repair, and removed however the repair ends.
@@ -39,6 +40,7 @@
 #include "tables/error.h"
 #include "tables/format/file_names.h"
 #include "tables/graft_check.h"
+#include "tables/held_file.h"
 #include "tables/path_quote.h"
 #include "tables/repair_messages.h"
 #include "tables/repair_names.h"
@@ -74,7 +76,7 @@ void ClearResult(const std::string& path, const std::string& named) {
   try {
     platform::DeleteFile(path);
   } catch (const SystemError& e) {
-    throw Error(DeleteOldFileFailedMessage(named, e.systemText()));
+    throw Error(WithHeldFileAdvice(DeleteOldFileFailedMessage(named, e.systemText()), e));
   }
 }
 
@@ -92,7 +94,7 @@ void PrepareWorkingBlobFile(const std::string& damaged, const std::string& worki
     try {
       platform::RemoveLeftover(working_blob);
     } catch (const SystemError& e) {
-      throw Error(CannotCreateFileMessage(working_blob, e.systemText()));
+      throw Error(WithHeldFileAdvice(CannotCreateFileMessage(working_blob, e.systemText()), e));
     }
   }
 }
@@ -137,6 +139,7 @@ RepairOutcome RepairTable(const std::string& damaged, const std::string& intact,
   const RepairFiles files = NameRepairFiles(damaged, intact, result);
   CheckNames(files);
   for (const std::string& path : {damaged, intact, result}) RefuseQuoteInPath(path);
+  CheckNameLengths(files);
   RefuseResultThatIsNoFile(files);
 
   CreatedFiles own;

@@ -56,6 +56,25 @@ void CheckFamilies(const RepairFiles& f) {
   }
 }
 
+std::string TooLongMessage(const std::string& name, const platform::NameLimit& limit) {
+  using Counts = platform::NameLimit::Counts;
+  const std::string count = std::to_string(limit.limit);
+  std::string first;
+  switch (limit.counts) {
+    case Counts::kPathCharacters:
+      first = "ОШИБКА! Имя файла длиннее " + count + " символов, такое имя не поддерживается: ";
+      break;
+    case Counts::kNameBytes:
+      first = "ОШИБКА! Имя файла длиннее " + count + " байт, такое имя не поддерживается: ";
+      break;
+    case Counts::kPathBytes:
+      first = "ОШИБКА! Путь длиннее " + count + " байт, такой путь не поддерживается: ";
+      break;
+  }
+  return first + name + "\r\n" +
+         "Этот файл создает восстановление: укажите для восстановленного файла более короткий путь.";
+}
+
 }  // namespace
 
 RepairFiles NameRepairFiles(const std::string& damaged, const std::string& intact,
@@ -73,6 +92,38 @@ RepairFiles NameRepairFiles(const std::string& damaged, const std::string& intac
 void CheckNames(const RepairFiles& files) {
   CheckTableNames(files);
   CheckFamilies(files);
+}
+
+std::vector<std::string> CreatedNames(const RepairFiles& files) {
+  const std::string staged_blob = format::BlobFilePath(files.staging);
+  return {files.working,
+          format::BlobFilePath(files.working),
+          files.staging,
+          staged_blob,
+          format::ReplacementPath(files.staging),
+          format::ReplacementPath(staged_blob),
+          files.resultFile,
+          format::BlobFilePath(files.resultFile)};
+}
+
+void CheckNameLengths(const RepairFiles& files) {
+  std::optional<platform::NameLimit> worst;
+  std::string worst_name;
+  for (const std::string& name : CreatedNames(files)) {
+    const auto exceeded = platform::ExceededNameLimit(name);
+    if (exceeded && (!worst || exceeded->length > worst->length)) {
+      worst = exceeded;
+      worst_name = name;
+    }
+  }
+  if (!worst) return;
+  std::string named = worst_name;
+  try {
+    named = platform::AbsolutePath(worst_name);
+  } catch (const platform::SystemError&) {
+    // Too long even for that: named as built.
+  }
+  throw Error(TooLongMessage(named, *worst));
 }
 
 }  // namespace goodsfix

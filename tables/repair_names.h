@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace goodsfix {
 
@@ -30,5 +31,16 @@ RepairFiles NameRepairFiles(const std::string& damaged, const std::string& intac
 // do not exist yet, when they name the same folder and name. An empty name
 // is a name like any other. Nothing is opened or created.
 void CheckNames(const RepairFiles& files);
+
+// Every name the repair (and the engine, for the staged result) creates:
+// the working copy, the staged result, the engine's replacements of it, and
+// the result's final names, each with its blob file (counted whether the
+// table has blobs or not).
+std::vector<std::string> CreatedNames(const RepairFiles& files);
+
+// Throws goodsfix::Error when the system would refuse one of CreatedNames
+// as too long, naming the longest such name and the limit: a repair that
+// would fail halfway on it never starts. Nothing is opened.
+void CheckNameLengths(const RepairFiles& files);
 
 }  // namespace goodsfix

@@ -9,6 +9,7 @@
 #include "tables/engine/table_family.h"
 #include "tables/error.h"
 #include "tables/format/file_names.h"
+#include "tables/held_file.h"
 #include "tables/repair_messages.h"
 #include "tables/working_copy.h"
 
@@ -74,7 +75,7 @@ void StagedResult::copyIntact(const std::string& intact, bool blobs, const std::
     if (blobs && !from.empty()) CopyHeld(from, stagingBlob_);
   } catch (const SystemError& e) {
     const bool read_failed = e.path() != staging_ && e.path() != stagingBlob_;
-    throw Error(CopyFailedMessage(read_failed ? from : result, e.systemText()));
+    throw Error(WithHeldFileAdvice(CopyFailedMessage(read_failed ? from : result, e.systemText()), e));
   }
 }
 

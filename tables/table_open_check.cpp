@@ -6,15 +6,19 @@
 //      since the statement names the table between double quotes.
 //   3. SELECT * FROM "<path>" opened through a query of its own, released on
 //      every path.
-//   4. Any failure of 3 comes back behind the fixed "cannot open" prefix.
+//   4. Any failure of 3 comes back behind the fixed "cannot open" prefix;
+//      a table another program holds is not called damaged, and the user
+//      is told to close that program.
 #include "tables/table_open_check.h"
 
 #include <exception>
 
 #include "platform/files.h"
 #include "platform/interrupt.h"
+#include "tables/engine/engine_error.h"
 #include "tables/engine/query.h"
 #include "tables/error.h"
+#include "tables/held_file.h"
 #include "tables/path_quote.h"
 
 namespace goodsfix {
@@ -23,6 +27,7 @@ namespace {
 
 const char kNoSuchFile[] = "ОШИБКА! Файл не существует: ";
 const char kCannotOpen[] = "ОШИБКА! Не удалось открыть GOODS.DB! Таблица повреждена!\r\n\r\n";
+const char kHeld[] = "ОШИБКА! Не удалось открыть GOODS.DB! Таблица занята другой программой!\r\n\r\n";
 const char kOpensFine[] = "Таблица открывается нормально!";
 
 void OpenTable(const std::string& path) {
@@ -40,6 +45,10 @@ std::string TestTable(const std::string& path) {
     OpenTable(path);
   } catch (const platform::Interrupted&) {
     throw;
+  } catch (const engine::EngineError& e) {
+    if (e.code() == engine::code::kFileLocked)
+      throw Error(kHeld + std::string(e.what()) + "\r\n" + HeldFileAdvice());
+    throw Error(kCannotOpen + std::string(e.what()));
   } catch (const std::exception& e) {
     throw Error(kCannotOpen + std::string(e.what()));
   }

@@ -13,6 +13,7 @@
 #include "platform/paths.h"
 #include "tables/error.h"
 #include "tables/format/header.h"
+#include "tables/held_file.h"
 #include "tables/repair_messages.h"
 
 namespace goodsfix {
@@ -24,11 +25,16 @@ using platform::OpenMode;
 using platform::Sharing;
 using platform::SystemError;
 
-File OpenSource(const std::string& path) {
+// Opens a source without sharing. A file held by another program gets the
+// advice to close it; one that this repair holds already (the same file
+// given twice) does not.
+File OpenSource(const std::string& path, const File* ours = nullptr) {
   try {
     return File::Open(path, OpenMode::kRead, Sharing::kExclusive);
   } catch (const SystemError& e) {
-    throw Error(CannotOpenFileMessage(path, e.systemText()));
+    const bool held_by_us = ours && e.heldByAnother() && platform::PathFileId(path) == ours->id();
+    const std::string message = CannotOpenFileMessage(path, e.systemText());
+    throw Error(held_by_us ? message : WithHeldFileAdvice(message, e));
   }
 }
 
@@ -36,7 +42,7 @@ File CreateTarget(const std::string& path) {
   try {
     return CreateOwnFile(path);
   } catch (const SystemError& e) {
-    throw Error(CannotCreateFileMessage(path, e.systemText()));
+    throw Error(WithHeldFileAdvice(CannotCreateFileMessage(path, e.systemText()), e));
   }
 }
 
@@ -97,7 +103,7 @@ File CreateOwnFile(const std::string& path) {
 File AssembleWorkingCopy(const std::string& damaged, const std::string& intact,
                          const std::string& working) {
   File damaged_file = OpenSource(damaged);
-  File intact_file = OpenSource(intact);
+  File intact_file = OpenSource(intact, &damaged_file);
   return Filled(CreateTarget(working), [&](File& working_file) {
     std::vector<char> buffer(format::kGraftSize);
     if (ReadSome(intact_file, buffer, format::kGraftSize) != format::kGraftSize) {

@@ -7,7 +7,7 @@ SUDO=""
 PACKAGES="cmake ninja-build g++ pkg-config googletest libgtest-dev
   qt6-base-dev qt6-translations-l10n fonts-dejavu-core fonts-liberation libxcb1-dev
   xvfb openbox
-  pxlib-dev dpkg-dev zip unzip
+  pxlib-dev dpkg-dev zip unzip lintian
   g++-mingw-w64-i686-posix wine64 wine32:i386 fonts-wine locales"
 missing=""
 for p in $PACKAGES; do

@@ -1,12 +1,14 @@
 #!/bin/sh
 # Builds the release files into dist/:
-#   goodsfix-<version>-windows.zip   goodsfix.exe, pxtool.exe (32-bit, static,
-#                                    stripped) and README-RU.txt, a short
-#                                    guide in Russian (UTF-8 with a byte order
-#                                    mark and CRLF lines, which every Notepad
-#                                    since Windows XP shows correctly)
+#   goodsfix-<version>-windows.zip   one folder goodsfix-<version>-windows
+#                                    holding goodsfix.exe, pxtool.exe (32-bit,
+#                                    static, stripped) and README-RU.txt, a
+#                                    short guide in Russian (UTF-8 with a byte
+#                                    order mark and CRLF lines, which every
+#                                    Notepad since Windows XP shows correctly)
 #   goodsfix_<version>_<arch>.deb    both Linux programs (stripped), desktop
-#                                    entry, icon, dependencies declared
+#                                    entry, icon, manual pages, copyright and
+#                                    changelog, dependencies declared
 # The programs come from the build folders the tests use, build/ and
 # build-win/ (optimised, with debug information that is stripped here);
 # they are configured when missing.
@@ -27,14 +29,18 @@ cp build/package/goodsfix_*.deb dist/
 [ -f build-win/CMakeCache.txt ] || cmake -S . -B build-win -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake"
 cmake --build build-win --target goodsfix pxtool
+# Everything in one folder named after the release, so that unpacking the
+# zip makes that folder and scatters nothing.
+release="goodsfix-$version-windows"
 stage=build-win/zip
 rm -rf "$stage"
-mkdir -p "$stage"
+mkdir -p "$stage/$release"
+arch=$(sed -n 's/^GOODSFIX_WINDOWS_ARCH:STRING=//p' build-win/CMakeCache.txt)
 for program in goodsfix pxtool; do
-  i686-w64-mingw32-strip -o "$stage/$program.exe" "build-win/$program.exe"
+  "${arch:-i686}-w64-mingw32-strip" -o "$stage/$release/$program.exe" "build-win/$program.exe"
 done
-{ printf '\357\273\277'; sed 's/$/\r/' packaging/windows/README-RU.txt; } >"$stage/README-RU.txt"
-zip_file="dist/goodsfix-$version-windows.zip"
-rm -f "$zip_file"
-(cd "$stage" && zip -q -X -9 "$root/$zip_file" goodsfix.exe pxtool.exe README-RU.txt)
-ls -l dist/ "$stage"
+{ printf '\357\273\277'; sed 's/$/\r/' packaging/windows/README-RU.txt; } >"$stage/$release/README-RU.txt"
+zip_file="dist/$release.zip"
+rm -f dist/goodsfix-*-windows.zip
+(cd "$stage" && zip -q -X -9 -r "$root/$zip_file" "$release")
+ls -l dist/ "$stage/$release"

@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "platform/code_page_decoder.h"
@@ -23,6 +24,17 @@ iconv_t Open(int codePage) {
 }  // namespace
 
 int SystemCodePage() noexcept { return kUtf8; }
+
+UsersCodePage UsersAnsiCodePage() {
+  // The locale that decides how text is read, as the C library takes it.
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (!value || !*value) continue;
+    const int codePage = AnsiCodePageOfLocale(value);
+    return {codePage, std::string(codePage ? "the Windows code page of the locale " : "the locale ") + value};
+  }
+  return {0, "the locale C"};  // nothing set: the C library's default
+}
 
 struct CodePageDecoder::System {
   iconv_t converter;

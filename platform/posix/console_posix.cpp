@@ -1,6 +1,8 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <iostream>
 
 #include "platform/console.h"
 #include "platform/files.h"
@@ -8,13 +10,20 @@
 namespace goodsfix::platform {
 
 // A POSIX terminal takes the locale's encoding, which the texts are in.
-void UseSystemCodePageForConsole() noexcept {}
+void UseConsoleText() noexcept {}
+
+std::ostream& Utf8StandardOutput() { return std::cout; }
 
 bool IsTerminal(StandardStream stream) noexcept {
   return isatty(stream == StandardStream::kOutput ? STDOUT_FILENO : STDERR_FILENO) == 1;
 }
 
-void WriteStandardOutput(const void* data, std::size_t n) {
+bool OutputIsFile() noexcept {
+  struct stat info {};
+  return fstat(STDOUT_FILENO, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+void WriteStandardOutput(const void* data, std::size_t n, TextEncoding) {
   const char* p = static_cast<const char*>(data);
   while (n > 0) {
     const ssize_t written = write(STDOUT_FILENO, p, n);

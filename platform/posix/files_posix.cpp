@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -337,6 +338,11 @@ bool FileExists(const std::string& path) {
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+bool IsRegularFile(const std::string& path) {
+  struct stat st{};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool PathExists(const std::string& path) {
   struct stat st{};
   return !path.empty() && ::stat(path.c_str(), &st) == 0;
@@ -389,6 +395,19 @@ std::string AbsolutePath(const std::string& path) {
     buffer.resize(buffer.size() * 2);
   }
   return JoinPath(buffer.data(), path);
+}
+
+std::optional<NameLimit> ExceededNameLimit(const std::string& path) {
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    if (end - start > NAME_MAX) return NameLimit{NameLimit::Counts::kNameBytes, NAME_MAX, end - start};
+    start = end + 1;
+  }
+  const std::size_t whole = AbsolutePath(path).size();
+  if (whole >= PATH_MAX) return NameLimit{NameLimit::Counts::kPathBytes, PATH_MAX - 1, whole};
+  return std::nullopt;
 }
 
 std::string FinalPath(const std::string& path) {

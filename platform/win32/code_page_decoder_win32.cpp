@@ -10,6 +10,8 @@ namespace goodsfix::platform {
 
 int SystemCodePage() noexcept { return static_cast<int>(GetACP()); }
 
+UsersCodePage UsersAnsiCodePage() { return {static_cast<int>(GetACP()), "the system's ANSI code page"}; }
+
 struct CodePageDecoder::System {
   std::vector<wchar_t> wide;  // reused for every value
 };

@@ -335,6 +335,10 @@ bool FileExists(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool IsRegularFile(const std::string& path) {
+  return FileExists(path) && NotAFileReason(path) == 0;
+}
+
 bool PathExists(const std::string& path) {
   return !path.empty() && ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
@@ -403,6 +407,20 @@ std::string AbsolutePath(const std::string& path) {
     if (length < buffer.size()) return std::string(buffer.data(), length);
     buffer.resize(length + 1);
   }
+}
+
+std::optional<NameLimit> ExceededNameLimit(const std::string& path) {
+  // The ANSI functions take a name of MAX_PATH characters with its
+  // terminating NUL, as given and in its absolute form alike.
+  constexpr std::size_t kLimit = MAX_PATH - 1;
+  const std::wstring wide = Wide(path);
+  std::size_t length = wide.size();
+  if (!wide.empty()) {
+    const DWORD full = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (full > 0 && full - 1 > length) length = full - 1;  // full counts the NUL
+  }
+  if (length > kLimit) return NameLimit{NameLimit::Counts::kPathCharacters, kLimit, length};
+  return std::nullopt;
 }
 
 namespace {

@@ -38,7 +38,9 @@ platform::File OpenTable(const std::string& path) {
     platform::Checkpoint(kReadTableStep, path);
     return platform::File::Open(path, platform::OpenMode::kRead);
   } catch (const platform::SystemError& e) {
-    throw EngineError(code::kFileNoAccess, {FileContext(path), e.systemText()});
+    // A table another program holds is not one we cannot read.
+    throw EngineError(e.heldByAnother() ? code::kFileLocked : code::kFileNoAccess,
+                      {FileContext(path), e.systemText()});
   }
 }
 

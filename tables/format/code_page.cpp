@@ -22,4 +22,12 @@ int ParseCodePageName(const std::string& name) {
   return codePage <= 0xFFFF ? codePage : 0;
 }
 
+TextCodePage ChooseTextCodePage(int named, int users, const std::string& source) {
+  if (named != 0 && named != kDefaultDriverCodePage) return {named, "named by the header"};
+  const std::string header =
+      named ? "the header names " + std::to_string(named) + ", the engine's default" : "the header names none";
+  if (users == 0) return {named, header + "; " + source + (named ? " names no other" : " names none either")};
+  return {users, header + "; read in " + source};
+}
+
 }  // namespace goodsfix::format

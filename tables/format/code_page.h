@@ -15,4 +15,23 @@ namespace goodsfix::format {
 // the name is none of these forms of a number from 1 to 65535.
 int ParseCodePageName(const std::string& name);
 
+// The code page the engine's default driver names, written into the header
+// whatever code page the text is really in.
+inline constexpr int kDefaultDriverCodePage = 1252;
+
+// The code page a table's text is read in when the user names none, and
+// why, in a few words for pxtool's info.
+struct TextCodePage {
+  int codePage = 0;  // 0: none can be chosen
+  std::string reason;
+};
+
+// A header that names a code page other than the default driver's has the
+// text in that one. A header that names the default driver's or none is read
+// as the Windows programs that wrote it show it: in users, the code page of
+// the user's Windows programs (0 when not known); source says where that
+// comes from ("the system's ANSI code page", "the locale C"). Russian
+// programs, say, keep cp1251 text under a cp1252 header.
+TextCodePage ChooseTextCodePage(int named, int users, const std::string& source);
+
 }  // namespace goodsfix::format

@@ -4,6 +4,22 @@
 // and the values in the records. Where the evidence does not settle the
 // structure, nothing is presented as settled: the inference says what stays
 // undetermined instead.
+//
+// The steps, each bounded (the inference reads the file's first blocks and
+// a spread sample of the rest, never the whole file):
+//   1. Geometry: block size and header size from the blocks' links
+//      (geometry.h). A header that still holds together and agrees with the
+//      blocks is taken as it is.
+//   2. Record size: from the blocks' record counts, weighed by the records'
+//      bytes when the counts allow several (record_sample.h).
+//   3. What is known apart from the values: the header's surviving tail
+//      (field count, names, sort order, version; header_tail.h), the .VAL's
+//      field list, the .PX's key fields (tied to the table by its leaves),
+//      the .MB's blob values (companions.h).
+//   4. The fields: the best layout of the sampled records under all of that
+//      (field_layout.h). An alternative reading of some value that the bytes
+//      do not rule out, or bytes empty in every record that no text field's
+//      padding can hold, leave the structure undetermined.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +41,15 @@ struct Inference {
   // What the evidence leaves open, one item a line, in words a technician
   // understands; empty when structure is set.
   std::vector<std::string> undetermined;
+  // What the result may have lost although every value read is right:
+  // fields empty in every record that a text field's padding may hide when
+  // nothing tells how many fields the table had. One item a line; the
+  // result is to be flagged when any is given.
+  std::vector<std::string> doubts;
+  // Choices the bytes leave open that change no value read (a number field
+  // may as well be money, a whole number an autoincrement, a table keyed or
+  // not), with the choice made. One item a line.
+  std::vector<std::string> choices;
   // Where each part of the structure came from, for reports.
   std::vector<std::string> evidence;
 };

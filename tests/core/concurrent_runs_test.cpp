@@ -15,6 +15,7 @@
 #include "tables/engine/query.h"
 #include "tables/engine/table_writer.h"
 #include "tables/error.h"
+#include "tables/held_file.h"
 #include "tables/repair.h"
 #include "tables/format/file_names.h"
 #include "tests/core/writer_fixtures.h"
@@ -131,7 +132,8 @@ TEST_F(ConcurrentRepairTest, SecondRunOntoTheSameResultMeetsTheFirstsLocks) {
     ASSERT_TRUE(run.held()) << p.what;
     const auto before = testing::SnapshotFolder(dir_.path());
     EXPECT_EQ(RepairMessage(damaged_, intact_, result_),
-              "error: " + p.refusal + platform::SystemErrorText(testing::kHeldByAnother))
+              "error: " + p.refusal + platform::SystemErrorText(testing::kHeldByAnother) + "\r\n" +
+                  HeldFileAdvice())
         << p.what;
     EXPECT_TRUE(testing::SnapshotFolder(dir_.path()) == before) << p.what;
     run.finish();
@@ -175,7 +177,7 @@ class HeldOldResultTest : public ::testing::Test {
     const auto before = testing::SnapshotFolder(dir_.path());
     EXPECT_EQ(RepairMessage(dir_.file("d.db"), dir_.file("i.db"), result_),
               "error: ОШИБКА удаления старого файла \"" + result_ + "\": " +
-                  platform::SystemErrorText(testing::kHeldByAnother))
+                  platform::SystemErrorText(testing::kHeldByAnother) + "\r\n" + HeldFileAdvice())
         << what;
     EXPECT_TRUE(testing::SnapshotFolder(dir_.path()) == before) << what;
   }
@@ -308,7 +310,8 @@ TEST(ForeignLockTest, EitherKindOfLockIsHeldByAnother) {
     }
     const std::string message = RepairMessage(table, dir.file("i.db"), dir.file("r.db"));
     const std::string refused = "error: Cannot open file \"" + table + "\". " +
-                                platform::SystemErrorText(testing::kHeldByAnother);
+                                platform::SystemErrorText(testing::kHeldByAnother) + "\r\n" +
+                                HeldFileAdvice();
     EXPECT_EQ(message == refused, c.repairRefused) << c.what << ": " << message;
   }
 }

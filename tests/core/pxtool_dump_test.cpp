@@ -161,28 +161,36 @@ TEST(PxtoolDumpTest, CsvIsTheTsvDumpDecodedInTheTablesCodePage) {
   }
 }
 
+// Without a locale that names a language, a table that names no code page
+// needs one given.
 TEST(PxtoolDumpTest, ATableWithoutACodePageNeedsOne) {
   GOODSFIX_REQUIRE_SAMPLES();
   GOODSFIX_REQUIRE_PXTOOL();
   TempDir dir;
   const std::string table = ShellQuote(testing::SamplesDir() + "/paradoxdriver/mtdemo/STORE.DB");
+  const char kNoLocale[] = "env -u LC_ALL -u LC_CTYPE -u LANG";
   const struct {
     std::string args;
     int status;
     std::string err;
   } cases[] = {
       {"dump --csv " + table, 1,
-       "dump: a Paradox 3.0 table names no code page; give the one its text is in with --encoding\n"},
+       "dump: a Paradox 3.0 table: the header names none; the locale C names none either; give the "
+       "code page its text is in with --encoding\n"},
       {"dump --csv --encoding 9999 " + table, 1,
        "dump: code page 9999 cannot be decoded on this system; give another with --encoding\n"},
       {"dump --csv --encoding latin " + table, 2, "pxtool: dump: 'latin' is not a code page\nTry 'pxtool --help'.\n"},
   };
   for (const auto& c : cases) {
-    const auto run = Pxtool(dir, c.args);
+    const auto run = Pxtool(dir, c.args, kNoLocale);
     EXPECT_EQ(run.status, c.status) << c.args;
     EXPECT_EQ(run.err, c.err) << c.args;
     EXPECT_EQ(run.out, "") << c.args;
   }
+  // A locale's language gives the code page its Windows programs write.
+  const auto run = Pxtool(dir, "dump --csv " + table, "env -u LC_ALL -u LC_CTYPE LANG=ru_RU.UTF-8");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_FALSE(run.out.empty());
 }
 
 }  // namespace

@@ -37,10 +37,11 @@ struct ToolRun {
 };
 
 // Runs "pxtool ARGS" (ARGS as shell text) with stdout and stderr going to
-// files in dir.
-inline ToolRun Pxtool(const TempDir& dir, const std::string& args) {
-  const std::string command = ShellQuote(PxtoolPath()) + " " + args + " >" + ShellQuote(dir.file("out")) +
-                              " 2>" + ShellQuote(dir.file("err"));
+// files in dir; env, when given, is put before it (shell text such as
+// "env -u LC_ALL LANG=ru_RU.UTF-8").
+inline ToolRun Pxtool(const TempDir& dir, const std::string& args, const std::string& env = "") {
+  const std::string command = (env.empty() ? "" : env + " ") + ShellQuote(PxtoolPath()) + " " + args +
+                              " >" + ShellQuote(dir.file("out")) + " 2>" + ShellQuote(dir.file("err"));
   ToolRun run;
   const int raw = std::system(command.c_str());
   run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

@@ -13,10 +13,12 @@
 #include "tables/error.h"
 #include "tables/format/header.h"
 #include "tables/graft_check.h"
+#include "tables/held_file.h"
 #include "tables/path_quote.h"
 #include "tables/repair.h"
 #include "tables/working_copy.h"
 #include "tests/support/file_snapshot.h"
+#include "tests/support/held_file.h"
 #include "tests/support/repair_message.h"
 #include "tests/support/samples.h"
 #include "tests/support/step_faults.h"
@@ -158,6 +160,24 @@ TEST_F(RepairTest, DamagedAndIntactAreNotComparedButCannotBothBeHeld) {
   ExpectSourcesUntouched();
 }
 
+// A source another program holds (the host product with the table open):
+// the system's reason, then what to do about it. The same file given twice
+// is held by the repair itself, and gets no such advice (above).
+TEST_F(RepairTest, SourcesHeldByAnotherProgramAreRefusedWithAdvice) {
+  for (const std::string& held : {damaged_, intact_}) {
+    for (const testing::Holder holder : testing::kHolders) {
+      testing::HeldFile hold(held, holder);
+      EXPECT_EQ(RepairTheTables(), "Cannot open file \"" + held + "\". " +
+                                       platform::SystemErrorText(testing::kHeldByAnother) +
+                                       "\r\n" + HeldFileAdvice())
+          << held << " " << testing::HolderName(holder);
+    }
+  }
+  ExpectNoWorkingFile();
+  EXPECT_FALSE(platform::PathExists(result_));
+  ExpectSourcesUntouched();
+}
+
 TEST_F(RepairTest, QuoteInAnyPathIsRefusedNamingThePath) {
   const std::string quoted = dir_.file("a\"b.db");
   const auto listing = FolderListing(dir_.path());
@@ -188,12 +208,58 @@ TEST_F(RepairTest, OpenFailuresNameTheAbsolutePathAndCreateNothing) {
   ExpectSourcesUntouched();
 }
 
+// The longest name the repair creates is the engine's replacement of the
+// staged result (or of its blob file): "Tmp_New_" + the result's name +
+// ".gfnew". A name the system would refuse stops the repair before anything
+// is opened, naming that file and the limit.
+TEST_F(RepairTest, NamesTooLongForTheSystemAreRefusedBeforeAnythingIsTouched) {
+  const std::size_t added = std::string("Tmp_New_").size() + std::string(".gfnew").size();
+#ifdef _WIN32
+  // The whole path counts, in its absolute form.
+  const std::string limit = "259 символов";
+  const std::size_t fits = 259 - platform::AbsolutePath(dir_.file("")).size() - added;
+#else
+  // Each name in the path counts.
+  const std::string limit = "255 байт";
+  const std::size_t fits = 255 - added;
+#endif
+  const std::string hint =
+      "\r\nЭтот файл создает восстановление: укажите для восстановленного файла более короткий путь.";
+  WriteFileBytes(result_, "old result");
+  const auto listing = FolderListing(dir_.path());
+  const struct {
+    const char* what;
+    std::string name;     // the result's name
+    std::string longest;  // the name refused
+  } cases[] = {
+      {"a table", std::string(fits - 2, 'r') + ".db", "Tmp_New_" + std::string(fits - 2, 'r') + ".db.gfnew"},
+      {"no extension: its blob file is longer", std::string(fits - 2, 's'),
+       "Tmp_New_" + std::string(fits - 2, 's') + ".MB.gfnew"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(RepairError(damaged_, intact_, dir_.file(c.name)),
+              "ОШИБКА! Имя файла длиннее " + limit +
+                  ", такое имя не поддерживается: " + platform::AbsolutePath(dir_.file("")) + c.longest + hint)
+        << c.what;
+    EXPECT_EQ(FolderListing(dir_.path()), listing) << c.what;
+  }
+  EXPECT_EQ(ReadFileBytes(result_), "old result");
+  ExpectSourcesUntouched();
+
+  // One character less: every name fits, and the repair completes.
+  const std::string longest_result = dir_.file(std::string(fits - 3, 'r') + ".db");
+  EXPECT_EQ(RepairError(damaged_, intact_, longest_result), "");
+  EXPECT_TRUE(platform::FileExists(longest_result));
+  EXPECT_EQ(FolderListing(dir_.path()).size(), listing.size() + 1) << "only the result was added";
+}
+
 TEST_F(RepairTest, WorkingFileHeldByAnotherIsNeitherEmptiedNorRemoved) {
   WriteFileBytes(working_, "someone else's");
   platform::File holder =
       platform::File::Open(working_, platform::OpenMode::kRead, platform::Sharing::kExclusive);
   EXPECT_EQ(RepairTheTables(), "Cannot create file \"" + working_ + "\". " +
-                               platform::SystemErrorText(testing::kHeldByAnother));
+                               platform::SystemErrorText(testing::kHeldByAnother) + "\r\n" +
+                               HeldFileAdvice());
   holder.close();
   EXPECT_EQ(ReadFileBytes(working_), "someone else's");
 }
@@ -356,7 +422,8 @@ TEST_F(BlobRepairTest, HeldDamagedBlobFileCannotBeOpened) {
   platform::File holder = platform::File::Open(damaged_blob_, platform::OpenMode::kRead,
                                                platform::Sharing::kExclusive);
   EXPECT_EQ(RepairTheTables(), "Cannot open file \"" + damaged_blob_ + "\". " +
-                               platform::SystemErrorText(testing::kHeldByAnother));
+                               platform::SystemErrorText(testing::kHeldByAnother) + "\r\n" +
+                               HeldFileAdvice());
   EXPECT_FALSE(platform::PathExists(result_));
   ExpectNoWorkingFile();
   ExpectBlobSourcesUntouched();

@@ -6,9 +6,14 @@
 
 #include <string>
 
+#include "platform/files.h"
 #include "tables/error.h"
+#include "tables/held_file.h"
 #include "tables/path_quote.h"
+#include "tests/support/held_file.h"
 #include "tests/support/samples.h"
+#include "tests/support/system_errors.h"
+#include "tests/support/table_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace goodsfix {
@@ -61,6 +66,27 @@ TEST(TableOpenCheckTest, UnreadableTableGetsTheDamagedPrefixAndTheEngineText) {
   ASSERT_EQ(message.rfind(kCannotOpen, 0), 0u) << message;
   EXPECT_GT(message.size(), kCannotOpen.size()) << "the engine's own text follows the prefix";
   EXPECT_EQ(ReadFileBytes(path), "this is not a Paradox table");
+}
+
+// A sound table another program holds is not called damaged: where the
+// holder lets nobody read it, the test says it is held, gives the engine's
+// text with the system's reason, and what to do; otherwise it opens.
+TEST(TableOpenCheckTest, TableHeldByAnotherProgramIsNotCalledDamaged) {
+  TempDir dir;
+  const std::string path = dir.file("Goods.db");
+  WriteFileBytes(path, testing::PatternTable().bytes());
+  for (const testing::Holder holder : testing::kHolders) {
+    testing::HeldFile hold(path, holder);
+    if (testing::DeniesReading(holder)) {
+      EXPECT_EQ(ErrorOf(path),
+                "ОШИБКА! Не удалось открыть GOODS.DB! Таблица занята другой программой!\r\n\r\n"
+                "File is locked.\r\nFile: " + path + "\r\n" +
+                    platform::SystemErrorText(testing::kHeldByAnother) + "\r\n" + HeldFileAdvice())
+          << testing::HolderName(holder);
+    } else {
+      EXPECT_EQ(TestTable(path), "Таблица открывается нормально!") << testing::HolderName(holder);
+    }
+  }
 }
 
 TEST(TableOpenCheckTest, SoundTablesOpenAndStayUnchanged) {
