@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "tables/engine/byte_source.h"
 #include "tables/repair_messages.h"  // kNotATableHeader, kStructureMismatch
 
 namespace goodsfix {
@@ -38,5 +39,7 @@ struct GraftReport {
 // is read all the same. Throws platform::SystemError when a read
 // fails.
 GraftReport CheckGraft(const std::string& path);
+// The same for the working copy's bytes.
+GraftReport CheckGraft(engine::ByteSource& workingCopy);
 
 }  // namespace goodsfix
