@@ -21,6 +21,12 @@ std::string CannotCreateFileMessage(const std::string& path, const std::string& 
   return OpenFailure("Cannot create file", path, systemText);
 }
 
+std::string SourcesAreOneFileMessage(const std::string& openFailure) {
+  return openFailure +
+         "\r\nПоврежденный и НЕ поврежденный файлы — один и тот же файл. Укажите другой НЕ "
+         "поврежденный файл.";
+}
+
 std::string CopyFailedMessage(const std::string& path, const std::string& systemText) {
   return "ОШИБКА копирования файла \"" + path + "\": " + systemText;
 }

@@ -21,6 +21,11 @@ inline constexpr char kStreamWriteError[] = "Stream write error";
 std::string CannotOpenFileMessage(const std::string& path, const std::string& systemText);
 std::string CannotCreateFileMessage(const std::string& path, const std::string& systemText);
 
+// The intact table that cannot be opened because it is the damaged file
+// itself, under the same name or another: the open failure's message, then
+// on a line of its own that they are one file.
+std::string SourcesAreOneFileMessage(const std::string& openFailure);
+
 // The intact table (or its blob file) cannot be read, or the result cannot
 // be written, while the result is made: `ОШИБКА копирования файла "P": T`.
 std::string CopyFailedMessage(const std::string& path, const std::string& systemText);
@@ -42,6 +47,10 @@ inline constexpr char kStructureMismatch[] =
     "ОШИБКА! Структура неповрежденной таблицы не совпадает со структурой поврежденной: "
     "записи поврежденного файла не читаются с ее заголовком. Укажите неповрежденную "
     "таблицу той же структуры!";
+// No block of the working copy's body reads under the intact table's header.
+inline constexpr char kNoBlockReadable[] =
+    "ОШИБКА! В поврежденном файле нет ни одного блока записей, который читается с заголовком "
+    "неповрежденной таблицы: восстанавливать нечего.";
 // The intact table's first 300 bytes are no table header.
 inline constexpr char kNotATableHeader[] =
     "ОШИБКА! Первые 300 байт неповрежденного файла не являются заголовком таблицы Paradox!";

@@ -27,14 +27,14 @@ using platform::SystemError;
 
 // Opens a source without sharing. A file held by another program gets the
 // advice to close it; one that this repair holds already (the same file
-// given twice) does not.
+// given twice, under one name or two) is said to be that file.
 File OpenSource(const std::string& path, const File* ours = nullptr) {
   try {
     return File::Open(path, OpenMode::kRead, Sharing::kExclusive);
   } catch (const SystemError& e) {
     const bool held_by_us = ours && e.heldByAnother() && platform::PathFileId(path) == ours->id();
     const std::string message = CannotOpenFileMessage(path, e.systemText());
-    throw Error(held_by_us ? message : WithHeldFileAdvice(message, e));
+    throw Error(held_by_us ? SourcesAreOneFileMessage(message) : WithHeldFileAdvice(message, e));
   }
 }
 

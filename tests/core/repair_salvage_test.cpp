@@ -131,7 +131,9 @@ std::vector<Damage> Damages(bool keyed) {
        [](int block, int) { return block >= 7; }, {{SalvageReason::kBlocksCutOff, 1}}},
       {"JunkAppended", [](TableImage& i, std::string&) { i.append(Noise(1500, 11)); }, Nothing,
        {{SalvageReason::kNotInTable, 2}}},
-      {"TwoBlocksSwapped", [](TableImage& i, std::string&) { i.swapBlocks(2, 6); }, Nothing, {}},
+      // Every record comes back in order; the broken chain is told.
+      {"TwoBlocksSwapped", [](TableImage& i, std::string&) { i.swapBlocks(2, 6); }, Nothing,
+       {{SalvageReason::kDamagedLinks, 1}}},
       // The last block, of ten records, claims the 26 records and the place
       // of block 2.
       {"BlockHeaderCopiedFromAnotherBlock",
@@ -228,7 +230,8 @@ TEST_P(RepairSalvage, GivesBackTheUntouchedRecordsAndCountsTheRest) {
   const bool lost = report.lostSomething();
   EXPECT_EQ(lost, expected.size() < static_cast<std::size_t>((kBlocks - 1) * kPerBlock + kLastBlock) ||
                       c.damage.blobsUnreadable > 0);
-  EXPECT_EQ(CompletionWarns(outcome.message), lost) << outcome.message;
+  EXPECT_EQ(outcome.result() == RepairResult::kLossy, lost);
+  EXPECT_EQ(outcome.message.find(kLossMark) != std::string::npos, lost) << outcome.message;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RepairSalvage, ::testing::ValuesIn(Cases()),
