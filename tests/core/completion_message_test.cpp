@@ -49,7 +49,8 @@ TEST_P(CompletionMessageCases, AddsTheSummaryOnlyWhenSomethingWasLost) {
 
 const Case kCases[] = {
     {"NothingLost", With({}), ""},
-    {"DoubtfulOnlyIsNotALoss", With({{SalvageReason::kUnplacedBlock, 7}}), ""},
+    {"DoubtfulOnlyWarns", With({{SalvageReason::kUnplacedBlock, 7}}),
+     "\r\nВНИМАНИЕ! Перенесены, но могут быть неверны: записей — 7."},
     {"BlocksAndRecordsRejected",
      With({{SalvageReason::kZeroedBlock, 0}, {SalvageReason::kZeroedSector, 1}, {SalvageReason::kImpossibleValue, 1}}),
      "\r\nВНИМАНИЕ! Поврежденная таблица восстановлена не полностью. Перенесено записей: 100. "
