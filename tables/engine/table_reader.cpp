@@ -23,20 +23,19 @@ namespace {
 
 // Reads n bytes at offset (fewer at the end of the file); a failing system
 // call becomes the engine's read failure.
-std::size_t ReadAt(platform::File& file, std::uint64_t offset, std::uint8_t* buffer,
-                   std::size_t n) {
+std::size_t ReadAt(ByteSource& source, std::uint64_t offset, std::uint8_t* buffer, std::size_t n) {
   try {
-    return file.readAt(offset, buffer, n);
+    return source.readAt(offset, buffer, n);
   } catch (const platform::SystemError& e) {
-    throw EngineError(code::kReadError, {FileContext(file.path()), e.systemText()});
+    throw EngineError(code::kReadError, {FileContext(source.name()), e.systemText()});
   }
 }
 
-platform::File OpenTable(const std::string& path) {
+std::unique_ptr<ByteSource> OpenTable(const std::string& path) {
   if (!platform::FileExists(path)) throw EngineError(code::kNoSuchTable, {TableContext(path)});
   try {
     platform::Checkpoint(kReadTableStep, path);
-    return platform::File::Open(path, platform::OpenMode::kRead);
+    return std::make_unique<FileSource>(platform::File::Open(path, platform::OpenMode::kRead));
   } catch (const platform::SystemError& e) {
     // A table another program holds is not one we cannot read.
     throw EngineError(e.heldByAnother() ? code::kFileLocked : code::kFileNoAccess,
@@ -67,7 +66,16 @@ std::uint64_t RejectedBlockCount(const ScanStats& stats, const SalvageReport& re
 }
 
 TableReader::TableReader(const std::string& path)
-    : path_(path), file_(OpenTable(path)), blobs_(path) {
+    : path_(path), file_(OpenTable(path)), source_(*file_), blobs_(path) {
+  open();
+}
+
+TableReader::TableReader(ByteSource& table, ByteSource* blobFile)
+    : path_(table.name()), source_(table), blobs_(blobFile) {
+  open();
+}
+
+void TableReader::open() {
   readHeader();
   values_ = std::make_unique<fmt::ValueCheck>(header_);
   const KeyLayout key = KeyLayoutOf(header_);
@@ -80,8 +88,8 @@ TableReader::~TableReader() = default;
 void TableReader::readHeader() {
   fmt::HeaderVerdict verdict;
   try {
-    stats_.fileLength = file_.size();
-    verdict = ReadTableHeader(file_, stats_.fileLength);
+    stats_.fileLength = source_.size();
+    verdict = ReadTableHeader(source_, stats_.fileLength);
   } catch (const platform::SystemError& e) {
     throw EngineError(code::kReadError, {FileContext(path_), e.systemText()});
   }
@@ -153,7 +161,7 @@ bool TableReader::loadBlock(std::uint32_t number) {
         std::min<std::uint64_t>(runBlocks_ * blockSize + kSectorSize, std::max<std::uint64_t>(left, 1)));
     if (run_.size() < size) run_.resize(size);
     runStart_ = offset;
-    runBytes_ = ReadAt(file_, offset, run_.data(), size);
+    runBytes_ = ReadAt(source_, offset, run_.data(), size);
     runBlocks_ = std::min(runBlocks_ * 2, std::max<std::size_t>(1, kRunBytes / blockSize));
   }
   block_ = run_.data() + (offset - runStart_);
@@ -290,7 +298,7 @@ fmt::Bytes TableReader::bytesAfterBlock() {
   if (runEnd >= end + kSectorSize || runEnd >= stats_.fileLength)
     return fmt::Bytes(run_.data() + (end - runStart_), static_cast<std::size_t>(std::min<std::uint64_t>(runEnd - end, kSectorSize)));
   after_.resize(kSectorSize);
-  return fmt::Bytes(after_.data(), ReadAt(file_, end, after_.data(), kSectorSize));
+  return fmt::Bytes(after_.data(), ReadAt(source_, end, after_.data(), kSectorSize));
 }
 
 bool TableReader::takeRecord(RecordView* record) {

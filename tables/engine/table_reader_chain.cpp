@@ -13,7 +13,7 @@ namespace fmt = goodsfix::format;
 std::optional<fmt::BlockHeader> TableReader::readBlockHeader(std::uint32_t number) {
   std::uint8_t bytes[fmt::kBlockHeaderSize];
   try {
-    if (file_.readAt(blockOffset(number), bytes, sizeof bytes) != sizeof bytes) return std::nullopt;
+    if (source_.readAt(blockOffset(number), bytes, sizeof bytes) != sizeof bytes) return std::nullopt;
   } catch (const platform::SystemError&) {
     return std::nullopt;  // the block is read again in earnest later, and fails then
   }
@@ -26,7 +26,7 @@ BlockFacts TableReader::readFacts(std::uint32_t number) {
   std::vector<std::uint8_t> start(fmt::kBlockHeaderSize + header_.recordSize);
   std::size_t got = 0;
   try {
-    got = file_.readAt(blockOffset(number), start.data(), start.size());
+    got = source_.readAt(blockOffset(number), start.data(), start.size());
   } catch (const platform::SystemError&) {
     return facts;
   }
@@ -179,7 +179,7 @@ void TableReader::noteTrailingBytes(const Links& links) {
   if (outside) entry.detail += ", which no link names";
   entry.bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(entry.length, header_.blockSize())));
   try {
-    entry.bytes.resize(file_.readAt(start, entry.bytes.data(), entry.bytes.size()));
+    entry.bytes.resize(source_.readAt(start, entry.bytes.data(), entry.bytes.size()));
   } catch (const platform::SystemError&) {
     entry.bytes.clear();
   }

@@ -8,9 +8,9 @@
 
 #include "tables/engine/engine_error.h"
 #include "tables/engine/table_reader.h"
+#include "tests/support/memory_source.h"
 #include "tests/support/table_fixture.h"
 #include "tests/support/samples.h"
-#include "tests/support/temp_dir.h"
 
 namespace goodsfix::engine {
 namespace {
@@ -23,10 +23,8 @@ struct Read {
 };
 
 Read ReadAll(const std::string& bytes) {
-  testing::TempDir dir;
-  const std::string path = dir.file("t.db");
-  testing::WriteFileBytes(path, bytes);
-  TableReader reader(path);
+  MemorySource table = testing::InMemory(bytes);
+  TableReader reader(table, nullptr);
   Read read;
   RecordView record;
   while (reader.next(&record)) {
