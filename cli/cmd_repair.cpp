@@ -2,18 +2,23 @@
 // "Восстановить" button. The completion message goes to stdout, an error to
 // stderr, with the full stop the window's error box would add; --report
 // writes the salvage report as JSON (salvage_json.h) after a repair that
-// completed.
-#include <fstream>
+// completed. A report path that names a file of the repair, or no regular
+// file, is refused before the repair starts.
+#include <cstdint>
 #include <iostream>
+#include <memory>
 #include <optional>
+#include <sstream>
 
 #include "cli/commands.h"
 #include "cli/progress_line.h"
 #include "cli/salvage_json.h"
 #include "platform/files.h"
+#include "tables/engine/replacement_file.h"
 #include "tables/error.h"
-#include "tables/format/file_names.h"
+#include "tables/format/bytes.h"
 #include "tables/repair.h"
+#include "tables/repair_names.h"
 
 namespace goodsfix::cli {
 
@@ -31,7 +36,9 @@ const char kRepairHelp[] =
     "\n"
     "  --report FILE  also write what the copy left out, kept with doubt or set\n"
     "                 aside (counts, then each block or record with its file\n"
-    "                 offset, reason and raw bytes in hex) to FILE as JSON\n";
+    "                 offset, reason and raw bytes in hex) to FILE as JSON; FILE\n"
+    "                 may be no file of the repair's tables, and is replaced in\n"
+    "                 one step\n";
 
 // The error box's rule: a full stop after a text whose last byte, unsigned,
 // lies above the full stop's code.
@@ -40,23 +47,53 @@ std::string WithFullStop(std::string text) {
   return text;
 }
 
-// The report may not land on a file the repair reads or writes.
-bool ReportNamesATable(const std::string& report, const Args& tables) {
-  for (const std::string& table : tables) {
-    for (const std::string& file : {table, format::BlobFilePath(table)})
-      if (platform::SameFile(report, file)) return true;
+// The report is written like every file of ours: never over a file of the
+// repair, never into a pipe or a device, and in one step (a file built
+// beside it and renamed over it). All of this is settled before the repair
+// starts; the file beside it is removed however the run ends.
+class ReportFile {
+ public:
+  // An empty problem() when the report can be written.
+  ReportFile(const std::string& path, const Args& tables) : path_(path) {
+    if (NamesAFileOfTheRepair(NameRepairFiles(tables[0], tables[1], tables[2]), path)) {
+      problem_ = "the report " + path + " would overwrite a file of the repair";
+      return;
+    }
+    if (const int reason = platform::NotAFileReason(path)) {
+      problem_ = "the report " + path + " cannot be written: " +
+                 (reason == platform::kNotRegularFile ? std::string("not a regular file")
+                                                      : platform::SystemErrorText(reason));
+      return;
+    }
+    try {
+      file_ = std::make_unique<engine::ReplacementFile>(path);
+    } catch (const platform::SystemError& e) {
+      problem_ = "the report " + path + " cannot be written: " + e.systemText();
+    }
   }
-  return false;
-}
 
-bool WriteReport(const std::string& path, const Args& tables, const engine::SalvageReport& salvage) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  WriteSalvageJson({tables[0], tables[1], tables[2]}, salvage, out);
-  out.close();
-  if (out) return true;
-  std::cerr << "pxtool: cannot write the report " << path << "\n";
-  return false;
-}
+  const std::string& problem() const { return problem_; }
+
+  bool write(const Args& tables, const engine::SalvageReport& salvage) {
+    std::ostringstream out;
+    WriteSalvageJson({tables[0], tables[1], tables[2]}, salvage, out);
+    const std::string text = out.str();
+    try {
+      file_->append(format::Bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+      file_->finish();
+      file_->install();
+      return true;
+    } catch (const platform::SystemError& e) {
+      std::cerr << "pxtool: cannot write the report " << path_ << ": " << e.systemText() << "\n";
+      return false;
+    }
+  }
+
+ private:
+  std::string path_;
+  std::string problem_;
+  std::unique_ptr<engine::ReplacementFile> file_;
+};
 
 }  // namespace
 
@@ -72,8 +109,11 @@ int RunRepair(const Args& args) {
     tables.erase(tables.begin(), tables.begin() + 2);
   }
   if (tables.size() != 3) return UsageError("'repair' takes three paths: DAMAGED INTACT RESULT");
-  if (!report.empty() && ReportNamesATable(report, tables))
-    return UsageError("the report " + report + " would overwrite a table of the repair");
+  std::unique_ptr<ReportFile> reportFile;
+  if (!report.empty()) {
+    reportFile = std::make_unique<ReportFile>(report, tables);
+    if (!reportFile->problem().empty()) return UsageError(reportFile->problem());
+  }
   try {
     std::optional<RepairOutcome> outcome;
     {
@@ -81,7 +121,7 @@ int RunRepair(const Args& args) {
       outcome.emplace(RepairTable(tables[0], tables[1], tables[2]));
     }
     std::cout << outcome->message << "\n";
-    if (!report.empty() && !WriteReport(report, tables, outcome->salvage)) return kExitFailure;
+    if (reportFile && !reportFile->write(tables, outcome->salvage)) return kExitFailure;
     return 0;
   } catch (const Error& e) {
     std::cerr << WithFullStop(e.what()) << "\n";

@@ -75,7 +75,55 @@ std::string TooLongMessage(const std::string& name, const platform::NameLimit& l
          "Этот файл создает восстановление: укажите для восстановленного файла более короткий путь.";
 }
 
+bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+           return lower(x) == lower(y);
+         });
+}
+
+// path, spelt as any member of the table's family may be, in any letter
+// case, whether it exists or not.
+bool NamedAsFamilyMember(const std::string& path, const std::string& table) {
+  std::string a = path, t = table;
+  try {
+    a = platform::AbsolutePath(path);
+    t = platform::AbsolutePath(table);
+  } catch (const platform::SystemError&) {
+    // Compared as written.
+  }
+  if (!format::SameFamily(a, t)) return false;
+  const std::string name = format::NamePart(a);
+  for (const std::string& member : format::FamilyPaths(t)) {
+    if (SameNameIgnoringCase(format::NamePart(member), name)) return true;
+  }
+  return false;
+}
+
+// The existing file path names is one of the table's family.
+bool IsFamilyFile(const platform::FileId& id, const std::string& table, bool withReplacements) {
+  std::vector<std::string> names = engine::FamilyFiles(table, withReplacements);
+  names.push_back(table);
+  for (const std::string& name : names) {
+    if (const auto other = platform::PathFileId(name); other && *other == id) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+bool NamesAFileOfTheRepair(const RepairFiles& f, const std::string& path) {
+  const std::vector<std::pair<std::string, bool>> tables = {
+      {f.damaged, false}, {f.intact, false}, {f.result, true},
+      {f.resultFile, true}, {f.working, true}, {f.staging, true}};
+  const std::optional<platform::FileId> id = platform::PathFileId(path);
+  for (const auto& [table, written] : tables) {
+    if (table.empty()) continue;
+    if (NamedAsFamilyMember(path, table)) return true;
+    if (id && IsFamilyFile(*id, table, written)) return true;
+  }
+  return false;
+}
 
 RepairFiles NameRepairFiles(const std::string& damaged, const std::string& intact,
                             const std::string& result) {

@@ -43,4 +43,13 @@ std::vector<std::string> CreatedNames(const RepairFiles& files);
 // would fail halfway on it never starts. Nothing is opened.
 void CheckNameLengths(const RepairFiles& files);
 
+// True when path names a file the repair reads or writes: a file of the
+// damaged or the intact table's family, or one the repair or the engine may
+// write (the result, the working copy and the staged result, each with its
+// family and the engine's replacement files). By name in any letter case,
+// whether the file exists or not, and by identity (links, hard links, any
+// other name of one file). For a file written beside the repair, as
+// pxtool's report.
+bool NamesAFileOfTheRepair(const RepairFiles& files, const std::string& path);
+
 }  // namespace goodsfix

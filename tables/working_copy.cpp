@@ -26,6 +26,10 @@ using platform::SystemError;
 
 const char kStreamReadError[] = "Stream read error";
 const char kStreamWriteError[] = "Stream write error";
+// Said after the system's text when the intact table cannot be opened
+// because it is the damaged file itself, under the same name or another.
+const char kSourcesAreOneFile[] =
+    "Поврежденный и НЕ поврежденный файлы — один и тот же файл. Укажите другой НЕ поврежденный файл.";
 
 // Names the absolute form of path; an empty path stays empty rather than
 // naming the current folder, which nobody asked to open.
@@ -36,14 +40,14 @@ std::string OpenFailure(const char* what, const std::string& path, const SystemE
 
 // Opens a source without sharing. A file held by another program gets the
 // advice to close it; one that this repair holds already (the same file
-// given twice) does not.
+// given twice, under one name or two) is said to be that file.
 File OpenSource(const std::string& path, const File* ours = nullptr) {
   try {
     return File::Open(path, OpenMode::kRead, Sharing::kExclusive);
   } catch (const SystemError& e) {
     const bool held_by_us = ours && e.heldByAnother() && platform::PathFileId(path) == ours->id();
     const std::string message = OpenFailure("Cannot open file", path, e);
-    throw Error(held_by_us ? message : WithHeldFileAdvice(message, e));
+    throw Error(held_by_us ? message + "\r\n" + kSourcesAreOneFile : WithHeldFileAdvice(message, e));
   }
 }
 

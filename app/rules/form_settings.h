@@ -83,7 +83,8 @@ struct StoredPath {
 inline constexpr const char* kSettingsSection = "TForm1";
 
 // Show state → window state: 1, 5, 9 normal; 2, 6, 7 minimised; 3 maximised;
-// anything else normal.
+// anything else normal. A restore applies only the maximised state: a
+// window saved minimised starts normal.
 WindowState StateForShowCmd(int showCmd);
 
 // A whole decimal integer with an optional sign that fits in an int.
@@ -117,7 +118,9 @@ class FormSettings {
 
   void restore(StoredWindow& window);
   // Writes every key, or throws goodsfix::Error("Unable to write to <file>")
-  // at the first key that cannot be written. Does nothing before a restore.
+  // at the first key that cannot be written. Does nothing before a restore,
+  // nor over a file too large to be a settings file (platform/profile.h),
+  // which the restore did not read either.
   void save(const StoredWindow& window);
   // The save at the window's destruction, with Visible = "1"; only when no
   // save has succeeded yet.

@@ -82,7 +82,7 @@ void TForm1::createControls() {
                                         IsBold(FontKind::kWindow)));
   const Scale scale = LayoutScale(ppi, TextHeightOf(windowFont_.get()));
   const auto scaledFont = [&scale](FontKind kind) {
-    return GdiFont(CreateWindowFont(scale.apply(FontHeight(kind)), IsBold(kind)));
+    return GdiFont(CreateScaledFont(FontHeight(kind), IsBold(kind), scale));
   };
   button1Font_ = scaledFont(FontKind::kButton1);
   warningFont_ = scaledFont(FontKind::kWarning);
@@ -109,10 +109,13 @@ void TForm1::createControls() {
       edit.create(handle_, ControlId(i), r, scale.apply(kBrowseButtonWidth), text);
       control = edit.handle();
     } else {
+      // A label never draws over a control that overlaps it (Label3 and
+      // Button4 share a row of pixels): the label clips its siblings.
       const bool button = c.kind == ControlKind::kButton;
       control = CreateWindowExW(0, button ? L"BUTTON" : L"STATIC", text.c_str(),
                                 WS_CHILD | WS_VISIBLE |
-                                    (button ? WS_TABSTOP | BS_PUSHBUTTON : SS_LEFT | SS_NOPREFIX),
+                                    (button ? WS_TABSTOP | BS_PUSHBUTTON
+                                            : WS_CLIPSIBLINGS | SS_LEFT | SS_NOPREFIX),
                                 r.left, r.top, r.right - r.left, r.bottom - r.top, handle_, id,
                                 instance, nullptr);
     }
@@ -141,7 +144,6 @@ void TForm1::Show() {
   application_.showTaskbarEntry();
   SetForegroundWindow(handle_);
   SetFocus(control("Button1"));
-  if (state == WindowState::kMinimized) application_.minimize();
 }
 
 void TForm1::centre() {

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "platform/faults.h"
@@ -66,11 +67,14 @@ std::string FollowLinks(const std::string& path) {
   return result;
 }
 
-// The file's text; empty when it does not exist.
-std::string ReadText(const std::string& path) {
-  if (!PathExists(path)) return {};
+// The file's text; empty when it does not exist, nothing when it is too
+// large to be ours.
+std::optional<std::string> ReadText(const std::string& path) {
+  if (!PathExists(path)) return std::string();
   File file = File::Open(path, OpenMode::kRead);
-  std::string text(static_cast<std::size_t>(file.size()), '\0');
+  const std::uint64_t size = file.size();
+  if (size > kMaxProfileSize) return std::nullopt;
+  std::string text(static_cast<std::size_t>(size), '\0');
   text.resize(file.read(text.data(), text.size()));
   return text;
 }
@@ -147,11 +151,18 @@ std::string ProfilePath(const std::string& fileName) {
   return ConfigFolder() + "/" + fileName;
 }
 
+bool ProfileTooLarge(const std::string& fileName) {
+  struct stat st{};
+  const std::string path = ProfilePath(fileName);
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+         static_cast<std::uint64_t>(st.st_size) > kMaxProfileSize;
+}
+
 std::string ReadProfileString(const std::string& fileName, const std::string& section,
                               const std::string& key, const std::string& defaultValue) {
   std::string text;
   try {
-    text = ReadText(ProfilePath(fileName));
+    text = ReadText(ProfilePath(fileName)).value_or(std::string());
   } catch (const SystemError&) {
     text.clear();
   }
@@ -167,8 +178,9 @@ bool WriteProfileString(const std::string& fileName, const std::string& section,
   try {
     if (IsBareName(fileName)) MakeFolders(ConfigFolder());
     const std::string path = FollowLinks(ProfilePath(fileName));
-    const std::string text = ReadText(path);
-    ReplaceText(path, SetProfileValue(text, section, key, value, "\n"));
+    const std::optional<std::string> text = ReadText(path);
+    if (!text) return false;
+    ReplaceText(path, SetProfileValue(*text, section, key, value, "\n"));
     return true;
   } catch (const SystemError&) {
     return false;

@@ -11,8 +11,41 @@ namespace goodsfix::platform {
 
 std::string ProfilePath(const std::string& fileName) { return fileName; }
 
+namespace {
+
+// Where the system keeps the file: a name without a folder lives in the
+// Windows directory.
+std::string ProfileLocation(const std::string& fileName) {
+  if (fileName.find_first_of("\\/:") != std::string::npos) return fileName;
+  char folder[MAX_PATH + 1];
+  const UINT length = ::GetWindowsDirectoryA(folder, sizeof folder);
+  if (length == 0 || length > MAX_PATH) return fileName;
+  std::string path(folder, length);
+  if (path.back() != '\\') path += '\\';
+  return path + fileName;
+}
+
+}  // namespace
+
+bool ProfileTooLarge(const std::string& fileName) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (fileName.empty() ||
+      !::GetFileAttributesExA(ProfileLocation(fileName).c_str(), GetFileExInfoStandard, &data) ||
+      (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return false;
+  }
+  const std::uint64_t size = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+  return size > kMaxProfileSize;
+}
+
 std::string ReadProfileString(const std::string& fileName, const std::string& section,
                               const std::string& key, const std::string& defaultValue) {
+  if (ProfileTooLarge(fileName)) {
+    // As the system returns a default: without its trailing blanks.
+    std::string result = defaultValue;
+    while (!result.empty() && result.back() == ' ') result.pop_back();
+    return result;
+  }
   std::vector<char> buffer(1024);
   for (;;) {
     const DWORD length = ::GetPrivateProfileStringA(
@@ -28,6 +61,7 @@ std::string ReadProfileString(const std::string& fileName, const std::string& se
 
 bool WriteProfileString(const std::string& fileName, const std::string& section,
                         const std::string& key, const std::string& value) {
+  if (ProfileTooLarge(fileName)) return false;
   return ::WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(),
                                       fileName.c_str()) != FALSE;
 }

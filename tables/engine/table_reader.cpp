@@ -48,8 +48,17 @@ std::unique_ptr<ByteSource> OpenTable(const std::string& path) {
 // A block's reason, or records cut off by the end of the file, at a block
 // of the file: the bytes after the last block and the blocks a link names
 // past the end lie beyond them.
+namespace {
+
+// A reason that leaves a whole block out (or no part of the table).
+bool LeavesBlockOut(SalvageReason reason) {
+  return IsBlockReason(reason) && ActionOf(reason) != SalvageAction::kKeptDoubtful;
+}
+
+}  // namespace
+
 bool IsRejectedBlock(const SalvageEntry& entry, const ScanStats& stats) {
-  return (IsBlockReason(entry.reason) || entry.reason == SalvageReason::kCutByFileEnd) &&
+  return (LeavesBlockOut(entry.reason) || entry.reason == SalvageReason::kCutByFileEnd) &&
          entry.block >= 1 && entry.block <= stats.physicalBlocks;
 }
 
@@ -57,7 +66,7 @@ std::uint64_t RejectedBlockCount(const ScanStats& stats, const SalvageReport& re
   std::uint64_t n = report.timesNoted(SalvageReason::kCutByFileEnd);
   for (std::size_t i = 0; i < kSalvageReasonCount; ++i) {
     const auto reason = static_cast<SalvageReason>(i);
-    if (IsBlockReason(reason) && reason != SalvageReason::kBlocksCutOff) n += report.timesNoted(reason);
+    if (LeavesBlockOut(reason) && reason != SalvageReason::kBlocksCutOff) n += report.timesNoted(reason);
   }
   // The bytes after the last block: one entry, trailing bytes or no part of
   // the table.

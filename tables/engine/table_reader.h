@@ -162,8 +162,15 @@ class TableReader {
   struct Links;
   Links linksOfBlocksWithRecords(const std::vector<BlockFacts>* facts) const;
   void rejectRest(const std::vector<BlockFacts>& facts, const Links& links);
-  void noteTrailingBytes(const Links& links);
-  void noteBlocksCutOff(const Links& links);
+  struct CutEvidence {
+    std::uint32_t lastLost = 0;  // the highest block shown lost past the file's end; 0: none
+    std::uint32_t from = 0;      // the block whose link names it
+    std::vector<RestOrder::LinkPastEnd> unproven;  // links past the end nothing else agrees with
+  };
+  CutEvidence judgeLinksPastEnd(std::vector<RestOrder::LinkPastEnd> links) const;
+  void noteTrailingBytes(const CutEvidence& cut);
+  void noteBlocksCutOff(const CutEvidence& cut);
+  void noteDamagedLinks(const CutEvidence& cut);
   void endChain(std::string reason);
   void finish();
   void reportProgress(bool finished);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -279,13 +280,16 @@ TEST_F(FormSettingsTest, PositionKeyOfThisScreenSizeFirstThenThePlainOne) {
   }
 }
 
-TEST_F(FormSettingsTest, ShowCmdRestoresTheState) {
+// Maximised comes back; a window saved minimised (2, 6, 7) starts normal, so
+// the program never reopens as a taskbar entry alone.
+TEST_F(FormSettingsTest, ShowCmdRestoresTheMaximisedStateButNeverMinimises) {
   const struct {
     const char* value;
     WindowState state;
-  } cases[] = {{"2", WindowState::kMinimized}, {"7", WindowState::kMinimized},
-               {"3", WindowState::kMaximized}, {"1", WindowState::kNormal},
-               {"0", WindowState::kNormal},    {"x", WindowState::kNormal}};
+  } cases[] = {{"2", WindowState::kNormal}, {"6", WindowState::kNormal},
+               {"7", WindowState::kNormal}, {"3", WindowState::kMaximized},
+               {"1", WindowState::kNormal}, {"0", WindowState::kNormal},
+               {"x", WindowState::kNormal}};
   for (const auto& c : cases) {
     WriteFileBytes(ini_, std::string("[TForm1]\nShowCmd=") + c.value + "\n");
     FakeWindow window;
@@ -374,6 +378,33 @@ TEST_F(FormSettingsTest, OtherSectionsAndKeysKeepTheirValues) {
   EXPECT_EQ(value("TForm1", "Mine"), "1");
   EXPECT_EQ(value("Z", "A"), "b");
   EXPECT_EQ(value("TForm1", "FilenameEdit1_FileName"), "c:\\KVOR\\DB\\TradeDB\\Goods.db");
+}
+
+// A settings file is a few hundred bytes. One far larger (garbage, or
+// settings buried in it) is not read, at any key: the window keeps its
+// defaults; nor is it written over, and saving it is no error. One at the
+// limit is still read.
+TEST_F(FormSettingsTest, FileTooLargeToBeSettingsIsNeitherReadNorWrittenOver) {
+  const std::string settings = "[TForm1]\nFormVersion=0\nFilenameEdit1_FileName=c:\\from the file.db\n;";
+  const struct {
+    std::uint64_t size;
+    bool read;
+  } cases[] = {{platform::kMaxProfileSize, true}, {platform::kMaxProfileSize + 1, false}, {8u << 20, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    std::string text = settings;
+    text.resize(static_cast<std::size_t>(c.size) - 1, 'x');
+    text += '\n';
+    WriteFileBytes(ini_, text);
+    fields_[0].text = "c:\\default.db";
+    FormSettings storage = Storage();
+    storage.restore(window_);
+    EXPECT_EQ(fields_[0].text, c.read ? "c:\\from the file.db" : "c:\\default.db");
+    if (c.read) continue;
+    EXPECT_NO_THROW(storage.save(window_));
+    EXPECT_NO_THROW(storage.saveAtDestruction(window_));
+    EXPECT_EQ(ReadFileBytes(ini_), text);
+  }
 }
 
 TEST_F(FormSettingsTest, UnwritableFileStopsAtTheFirstKeyWithTheBareName) {

@@ -5,7 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "tests/core/pxtool_run.h"
 #include "tests/support/table_fixture.h"
@@ -90,6 +96,58 @@ TEST(PxtoolRepairTest, ReportNeverOverwritesATableOfTheRepair) {
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(ReadFileBytes(dir.file("d.db")), before);
   EXPECT_FALSE(std::filesystem::exists(dir.file("r.db")));
+}
+
+// The report is a file we write like any other: never a file of either
+// table's family (by any name, letter case or link), never a pipe or a
+// device, and an existing file is replaced in one step (a file built beside
+// it takes its name), so another name of the old file keeps its bytes.
+TEST(PxtoolRepairTest, ReportIsRefusedWhereItWouldMeetAFileOfTheRepairOrNoRegularFile) {
+  GOODSFIX_REQUIRE_PXTOOL();
+  TempDir dir;
+  WriteFileBytes(dir.file("d.db"), PatternTable().bytes());
+  WriteFileBytes(dir.file("i.db"), PatternTable().bytes());
+  WriteFileBytes(dir.file("i.MB"), std::string(4096, 'm'));
+  WriteFileBytes(dir.file("d.PX"), std::string(2048, 'p'));
+  WriteFileBytes(dir.file("i.VAL"), std::string(100, 'v'));
+  std::filesystem::create_symlink(dir.file("i.db"), dir.file("link-to-intact"));
+  std::filesystem::create_hard_link(dir.file("d.PX"), dir.file("other-name-of-d-px"));
+  ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
+  // A reader on the pipe, so that a report written into it would not block
+  // the test but be seen written.
+  const int reader = ::open(dir.file("pipe").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const char* const refused[] = {"i.MB",  "i.mb", "d.PX", "D.px", "i.VAL", "d.Px", "link-to-intact",
+                                 "other-name-of-d-px", "r.db", "Tmp_r.db", "r.MB", "pipe", "."};
+  const std::vector<std::string> names = {"d.db", "i.db", "i.MB", "d.PX", "i.VAL"};
+  std::vector<std::string> before;
+  for (const std::string& name : names) before.push_back(ReadFileBytes(dir.file(name)));
+  for (const char* report : refused) {
+    SCOPED_TRACE(report);
+    const ToolRun run = Pxtool(dir, "repair --report '" + dir.file(report) + "' '" + dir.file("d.db") + "' '" +
+                                        dir.file("i.db") + "' '" + dir.file("r.db") + "'");
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find(dir.file(report)), std::string::npos) << run.err;
+    for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(ReadFileBytes(dir.file(names[i])), before[i]) << names[i];
+    EXPECT_FALSE(std::filesystem::exists(dir.file("r.db")));
+  }
+  char byte = 0;
+  EXPECT_EQ(::read(reader, &byte, 1), 0);  // nothing was written into the pipe
+  ::close(reader);
+
+  // An existing report of an earlier run is replaced whole; its other name
+  // keeps the old bytes.
+  WriteFileBytes(dir.file("r.json"), std::string(100000, 'o'));
+  std::filesystem::create_hard_link(dir.file("r.json"), dir.file("old.json"));
+  const ToolRun run = Pxtool(dir, "repair --report '" + dir.file("r.json") + "' '" + dir.file("d.db") + "' '" +
+                                      dir.file("i.db") + "' '" + dir.file("r.db") + "'");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string json = ReadFileBytes(dir.file("r.json"));
+  EXPECT_EQ(json.front(), '{');
+  EXPECT_EQ(json.find('o' + std::string(10, 'o')), std::string::npos);
+  EXPECT_EQ(ReadFileBytes(dir.file("old.json")), std::string(100000, 'o'));
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_EQ(entry.path().filename().string().find("r.json."), std::string::npos) << entry.path();
 }
 
 }  // namespace

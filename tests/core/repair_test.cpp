@@ -149,10 +149,20 @@ TEST_F(RepairTest, EmptyNamesAreComparedLikeAnyOther) {
   ExpectSourcesUntouched();
 }
 
+// The same file given as damaged and intact, under one name or two: the
+// system's reason, then in plain words that the two are one file.
 TEST_F(RepairTest, DamagedAndIntactAreNotComparedButCannotBothBeHeld) {
+  std::filesystem::create_hard_link(damaged_, dir_.file("other name.db"));
   InFolder in(dir_.path());
-  EXPECT_EQ(RepairError("Goods.db", "Goods.db", result_),
-            "Cannot open file \"" + damaged_ + "\". " + platform::SystemErrorText(testing::kHeldByAnother));
+  for (const std::string& intact : {std::string("Goods.db"), damaged_, dir_.file("other name.db")}) {
+    EXPECT_EQ(RepairError("Goods.db", intact, result_),
+              "Cannot open file \"" + platform::AbsolutePath(intact) + "\". " +
+                  platform::SystemErrorText(testing::kHeldByAnother) +
+                  "\r\nПоврежденный и НЕ поврежденный файлы — один и тот же файл. "
+                  "Укажите другой НЕ поврежденный файл.")
+        << intact;
+  }
+  std::filesystem::remove(dir_.file("other name.db"));
   // The damaged file was closed again.
   EXPECT_NO_THROW(platform::File::Open(damaged_, platform::OpenMode::kRead,
                                        platform::Sharing::kExclusive));

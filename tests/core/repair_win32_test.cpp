@@ -37,7 +37,9 @@ TEST(RepairWin32Test, SamePathAsDamagedAndIntactFailsOnTheSharingViolation) {
 
   EXPECT_EQ(RepairError(table, table, result),
             "Cannot open file \"" + table + "\". " +
-                platform::SystemErrorText(ERROR_SHARING_VIOLATION));
+                platform::SystemErrorText(ERROR_SHARING_VIOLATION) +
+                "\r\nПоврежденный и НЕ поврежденный файлы — один и тот же файл. "
+                "Укажите другой НЕ поврежденный файл.");
   EXPECT_FALSE(platform::SystemErrorText(ERROR_SHARING_VIOLATION).empty());
   EXPECT_FALSE(FileExists(result));
   EXPECT_FALSE(FileExists(WorkingPath(result)));
