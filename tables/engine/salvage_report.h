@@ -57,7 +57,7 @@ enum class SalvageReason : std::uint8_t {
   kDuplicateKey,  // an earlier record of the source has its key
   kStaleCopy,     // a block outside the chain repeating a chain record's key
 };
-inline constexpr std::size_t kSalvageReasonCount = 14;
+inline constexpr std::size_t kSalvageReasonCount = 15;
 
 enum class SalvageAction : std::uint8_t { kRejected, kKeptDoubtful, kSetAside, kIgnored };
 
