@@ -136,6 +136,12 @@ engine::SalvageReport Rebuild(const std::string& result, const std::string& work
 
 }  // namespace
 
+RepairResult ResultOf(const engine::SalvageReport& salvage) {
+  if (salvage.lostSomething()) return RepairResult::kLossy;
+  if (salvage.recordsDoubtful() > 0) return RepairResult::kDoubtful;
+  return RepairResult::kWhole;
+}
+
 RepairOutcome RepairTable(const std::string& damaged, const std::string& intact,
                           const std::string& result) {
   const RepairFiles files = NameRepairFiles(damaged, intact, result);

@@ -1,12 +1,12 @@
 #include "app/win32/unit1.h"
 
 #include "app/rules/blinker.h"
+#include "app/rules/completion_icon.h"
 #include "app/rules/layout.h"
 #include "app/rules/placement.h"
 #include "app/win32/application.h"
 #include "app/win32/message_boxes.h"
 #include "app/win32/system_text.h"
-#include "tables/completion_message.h"
 #include "tables/repair.h"
 #include "tables/table_open_check.h"
 
@@ -46,7 +46,7 @@ void TrimWindowMenu(HWND window) {
 }  // namespace
 
 TForm1::TForm1(Application& application, const std::string& iniFileName)
-    : repair(&goodsfix::Repair), application_(application), warningColour_(kRedBgr) {
+    : repair(&goodsfix::RepairTable), application_(application), warningColour_(kRedBgr) {
   createWindow();
   createControls();
   std::vector<StoredPath> paths;
@@ -158,8 +158,8 @@ void TForm1::Button1Click() {
   const std::string damaged = FilenameEdit1().operationFileName();
   const std::string intact = FilenameEdit4().operationFileName();
   const std::string result = FilenameEdit5().operationFileName();
-  const std::string done = repair(damaged, intact, result);
-  ShowMessage(done, goodsfix::CompletionWarns(done));
+  const RepairOutcome done = repair(damaged, intact, result);
+  ShowMessage(done.message, CompletionWarns(done.result()));
 }
 
 void TForm1::Button2Click() { TestTable(FilenameEdit1().operationFileName()); }

@@ -15,8 +15,8 @@
 #include "app/win32/system_text.h"
 #include "app/win32/unit1.h"
 #include "app/win32/window_font.h"
-#include "tables/completion_message.h"
 #include "tests/core/table_records.h"
+#include "tests/support/repair_outcomes.h"
 #include "tests/support/samples.h"
 #include "tests/support/temp_dir.h"
 #include "tests/win32/window_support.h"
@@ -157,7 +157,7 @@ TEST_F(WindowTest, EnterRightAfterStartRepairsTheThreeShownPathsAndFieldsIgnoreE
   std::vector<std::string> calls;
   form.repair = [&calls](const std::string& d, const std::string& i, const std::string& r) {
     calls.push_back(d + "|" + i + "|" + r);
-    return std::string("OK!");
+    return RepairOutcome{"OK!", {}};
   };
   const ShownBox box = WithBoxAnswered([] { PressKey(VK_RETURN); });
   ASSERT_EQ(calls.size(), 1u);
@@ -194,7 +194,7 @@ TEST_F(WindowTest, ALongPathInTheInformationBoxIsBrokenAfterItsFoldersAndShownWh
   path += "\\GoodsRes.db";
   const std::string message = "Created:\r\n" + path;
   form.repair = [&message](const std::string&, const std::string&, const std::string&) {
-    return message;
+    return RepairOutcome{message, {}};
   };
   const ShownBox box = WithBoxAnswered([&form] { SendMessageW(form.control("Button1"), BM_CLICK, 0, 0); });
   EXPECT_EQ(box.text, FromAnsi(message)) << "the text control holds the text as given";
@@ -204,17 +204,17 @@ TEST_F(WindowTest, ALongPathInTheInformationBoxIsBrokenAfterItsFoldersAndShownWh
   EXPECT_GE(box.textSize.cy, 3 * MessageLineHeight());
 }
 
-TEST_F(WindowTest, ARepairThatLostSomethingShowsTheWarningIcon) {
+// The box's icon follows what the repair came to, whatever its text says:
+// the warning icon for a loss and for a doubt, none for a whole repair.
+TEST_F(WindowTest, TheRepairsBoxTakesItsIconFromTheOutcome) {
   TForm1& form = open();
-  const std::string message = std::string("Done!\r\n") + goodsfix::kLossMark + " 1 record.";
-  ASSERT_TRUE(goodsfix::CompletionWarns(message));
-  form.repair = [&message](const std::string&, const std::string&, const std::string&) {
-    return message;
-  };
-  const ShownBox box = WithBoxAnswered([&form] { SendMessageW(form.control("Button1"), BM_CLICK, 0, 0); });
-  EXPECT_EQ(box.text, FromAnsi(message));
-  EXPECT_TRUE(box.icon);
-  EXPECT_FALSE(box.systemBox) << "the information dialog, not the error box";
+  for (const auto& c : goodsfix::testing::RepairOutcomeCases()) {
+    form.repair = [&c](const std::string&, const std::string&, const std::string&) { return c.outcome; };
+    const ShownBox box = WithBoxAnswered([&form] { SendMessageW(form.control("Button1"), BM_CLICK, 0, 0); });
+    EXPECT_EQ(box.text, FromAnsi(c.outcome.message)) << c.name;
+    EXPECT_EQ(box.icon, c.warning) << c.name;
+    EXPECT_FALSE(box.systemBox) << c.name << ": the information dialog, not the error box";
+  }
 }
 
 TEST_F(WindowTest, TypedTextGoesThroughTheValueRule) {
