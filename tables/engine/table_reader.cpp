@@ -149,6 +149,8 @@ void TableReader::rewind() {
   restAt_ = 0;
   slot_ = 0;
   count_ = 0;
+  nullSeen_.assign(header_.fields.size(), false);
+  nullUnseen_ = nullSeen_.size();
 }
 
 std::uint64_t TableReader::blockOffset(std::uint32_t number) const {
@@ -251,8 +253,11 @@ void TableReader::screenBlock(std::uint32_t number) {
   records.count = count_;
   records.recordSize = header_.recordSize;
   records.keySize = keySize_;
+  records.fields = &header_.fields;
   records.after = bytesAfterBlock();
+  records.nullSeen = &nullSeen_;
   ScreenRecords(records, *values_, &verdicts_);
+  noteNullFields();
   for (std::size_t slot = 0; slot < count_; ++slot) {
     const fmt::Bytes record(block_ + fmt::kBlockHeaderSize + slot * header_.recordSize, header_.recordSize);
     switch (verdicts_[slot]) {
@@ -266,6 +271,27 @@ void TableReader::screenBlock(std::uint32_t number) {
       case SlotVerdict::kKeyOutOfOrder:
         noteRecord(SalvageReason::kKeyOutOfOrder, slot, "key not above the key of the record before it");
         break;
+      case SlotVerdict::kZeroRun:
+        noteRecord(SalvageReason::kZeroRun, slot, ZeroRunDetail(records, slot));
+        break;
+    }
+  }
+}
+
+// Which fields the current block's records taken as they are show null:
+// what a later block's zero runs are judged by. Stops looking once every
+// field has been seen null.
+void TableReader::noteNullFields() {
+  for (std::size_t slot = 0; slot < count_ && nullUnseen_ > 0; ++slot) {
+    if (verdicts_[slot] != SlotVerdict::kKeep) continue;
+    const std::uint8_t* record = block_ + fmt::kBlockHeaderSize + slot * header_.recordSize;
+    for (std::size_t i = 0; i < nullSeen_.size(); ++i) {
+      const fmt::Field& field = header_.fields[i];
+      if (nullSeen_[i] || field.offset + field.width > header_.recordSize) continue;
+      if (fmt::IsAllZero(fmt::Bytes(record + field.offset, field.width))) {
+        nullSeen_[i] = true;
+        --nullUnseen_;
+      }
     }
   }
 }
@@ -286,7 +312,7 @@ bool TableReader::takeRecord(RecordView* record) {
   while (slot_ < count_) {
     const std::size_t slot = slot_++;
     const SlotVerdict verdict = verdicts_[slot];
-    if (verdict == SlotVerdict::kZeroedSector || verdict == SlotVerdict::kImpossibleValue) continue;
+    if (!Taken(verdict)) continue;
     const std::size_t size = header_.recordSize;
     record->bytes = fmt::Bytes(block_ + fmt::kBlockHeaderSize + slot * size, size);
     record->origin = {current_, static_cast<std::uint32_t>(slot),
