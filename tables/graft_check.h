@@ -14,6 +14,7 @@
 
 #include "tables/engine/byte_source.h"
 #include "tables/format/header.h"
+#include "tables/repair_messages.h"  // kNotATableHeader, kStructureMismatch, kNoBlockReadable, kRebuiltStructureMismatch
 
 namespace goodsfix {
 
@@ -32,20 +33,6 @@ struct GraftReport {
   bool tailFits = false;
   std::string tailProblem;
 };
-
-// The user's messages of the check.
-inline constexpr char kStructureMismatch[] =
-    "ОШИБКА! Структура неповрежденной таблицы не совпадает со структурой поврежденной: "
-    "записи поврежденного файла не читаются с ее заголовком. Укажите неповрежденную "
-    "таблицу той же структуры!";
-inline constexpr char kRebuiltStructureMismatch[] =
-    "ОШИБКА! Структура не подходит к поврежденной таблице: большая часть ее блоков не читается "
-    "с заголовком, записанным по этой структуре.";
-inline constexpr char kNoBlockReadable[] =
-    "ОШИБКА! В поврежденном файле нет ни одного блока записей, который читается с заголовком "
-    "неповрежденной таблицы: восстанавливать нечего.";
-inline constexpr char kNotATableHeader[] =
-    "ОШИБКА! Первые 300 байт неповрежденного файла не являются заголовком таблицы Paradox!";
 
 // Reads the working copy at path and checks it as described above. Throws
 // goodsfix::Error with kNotATableHeader when the header fails the engine's

@@ -40,6 +40,7 @@
 
 #include "platform/files.h"
 #include "platform/interrupt.h"
+#include "platform/paths.h"
 #include "tables/completion_message.h"
 #include "tables/engine/query.h"
 #include "tables/engine/table_family.h"
@@ -49,6 +50,7 @@
 #include "tables/held_file.h"
 #include "tables/path_quote.h"
 #include "tables/rebuilt_header.h"
+#include "tables/repair_messages.h"
 #include "tables/repair_names.h"
 #include "tables/staged_result.h"
 #include "tables/working_copy.h"
@@ -63,8 +65,7 @@ using platform::SystemError;
 // opened: never waited on, never deleted.
 void RefuseResultThatIsNoFile(const RepairFiles& f) {
   if (const int reason = platform::NotAFileReason(f.resultFile)) {
-    throw Error("ОШИБКА копирования файла \"" + f.result + "\": " +
-                platform::SystemErrorText(reason));
+    throw Error(CopyFailedMessage(f.result, platform::SystemErrorText(reason)));
   }
 }
 
@@ -72,7 +73,7 @@ GraftReport CheckWorkingCopy(const std::string& working, const GraftMessages& me
   try {
     return CheckGraft(working, messages);
   } catch (const SystemError&) {
-    throw Error("Stream read error");
+    throw Error(kStreamReadError);
   }
 }
 
@@ -83,8 +84,7 @@ void ClearResult(const std::string& path, const std::string& named) {
   try {
     platform::DeleteFile(path);
   } catch (const SystemError& e) {
-    throw Error(WithHeldFileAdvice(
-        "ОШИБКА удаления старого файла \"" + named + "\": " + e.systemText(), e));
+    throw Error(WithHeldFileAdvice(DeleteOldFileFailedMessage(named, e.systemText()), e));
   }
 }
 
@@ -102,8 +102,7 @@ void PrepareWorkingBlobFile(const std::string& damaged, const std::string& worki
     try {
       platform::RemoveLeftover(working_blob);
     } catch (const SystemError& e) {
-      throw Error(WithHeldFileAdvice(
-          "Cannot create file \"" + platform::AbsolutePath(working_blob) + "\". " + e.systemText(), e));
+      throw Error(WithHeldFileAdvice(CannotCreateFileMessage(working_blob, e.systemText()), e));
     }
   }
 }
@@ -125,16 +124,16 @@ void RunStatement(const char* prefix, const std::function<void()>& statement) {
 engine::SalvageReport Rebuild(const std::string& result, const std::string& working) {
   engine::Query query;
   query.setSetAsideDuplicateKeys(true);
-  RunStatement("ОШИБКА SQL: DELETE FROM: ", [&] {
+  RunStatement(kDeleteStatementFailed, [&] {
     query.setSql("DELETE FROM \"" + result + "\"");
     query.execSql();
   });
-  RunStatement("ОШИБКА SQL: INSERT INTO: ", [&] {
+  RunStatement(kInsertStatementFailed, [&] {
     query.setSql("INSERT INTO \"" + result + "\" SELECT * FROM \"" + working + "\"");
     query.execSql();
   });
   engine::SalvageReport salvage = query.salvageReport();
-  RunStatement("ОШИБКА SQL: SELECT * FROM: ", [&] {
+  RunStatement(kSelectStatementFailed, [&] {
     query.setSql("SELECT * FROM \"" + result + "\"");
     query.open();
   });
@@ -216,7 +215,7 @@ RepairOutcome RepairRebuilt(const std::string& damaged, const std::string& resul
   std::optional<format::TableStructure> given;
   if (!structureFile.empty()) given = ReadStructureFile(structureFile);
   const RebuiltHeader rebuilt = RebuildHeader(
-      damaged, {given ? &*given : nullptr, structureFile, InferenceInUse()}, format::NamePart(files.resultFile));
+      damaged, {given ? &*given : nullptr, structureFile, InferenceInUse()}, platform::NamePart(files.resultFile));
   const StructureNote note = NoteOn(rebuilt, structureFile);
   RepairOutcome outcome = Run(files,
              {[&](const std::string& working) {
