@@ -10,6 +10,7 @@
 #include "tables/format/header_write.h"
 #include "tables/graft_check.h"
 #include "tables/held_file.h"
+#include "tables/repair_messages.h"
 #include "tables/structure/structure_text.h"
 
 namespace goodsfix {
@@ -20,23 +21,13 @@ using format::TableStructure;
 using platform::File;
 using platform::SystemError;
 
-const char kEncrypted[] =
-    "ОШИБКА! Поврежденная таблица зашифрована (защищена паролем): без пароля ее записи не прочитать.";
-const char kNoBlocks[] = "ОШИБКА! В поврежденном файле нет ни одного блока данных: восстанавливать нечего.";
-const char kNoRecords[] = "ОШИБКА! В поврежденной таблице нет ни одной записи: восстанавливать нечего.";
-const char kAskForIntact[] = "Укажите неповрежденную таблицу той же структуры!";
-
-std::string CannotOpen(const std::string& path, const SystemError& e) {
-  return "Cannot open file \"" + (path.empty() ? path : platform::AbsolutePath(path)) + "\". " + e.systemText();
-}
-
 // The damaged file, held without sharing while it is read, as the working
 // copy's assembly holds it; one another program holds gets the advice.
 File OpenDamaged(const std::string& path) {
   try {
     return File::Open(path, platform::OpenMode::kRead, platform::Sharing::kExclusive);
   } catch (const SystemError& e) {
-    throw Error(WithHeldFileAdvice(CannotOpen(path, e), e));
+    throw Error(WithHeldFileAdvice(CannotOpenFileMessage(path, e.systemText()), e));
   }
 }
 
@@ -44,7 +35,7 @@ std::size_t ReadAt(File& file, std::uint64_t offset, std::vector<std::uint8_t>& 
   try {
     return file.readAt(offset, buffer.data(), buffer.size());
   } catch (const SystemError&) {
-    throw Error("Stream read error");
+    throw Error(kStreamReadError);
   }
 }
 
@@ -66,14 +57,6 @@ OwnHeader ReadOwnHeader(File& file, std::uint64_t length) {
   }
   const bool aligned = h.fileVersionID == 3 || h.headerSize % 0x800 == 0;
   return {aligned && h.headerSize <= length ? h.headerSize : 0u, h.encrypted()};
-}
-
-// Step 2 for an inferred structure.
-std::string Undetermined(const structure::Inference& inference) {
-  std::string text = "ОШИБКА! Структуру таблицы не удалось определить по поврежденному файлу. Не определено:";
-  for (const std::string& item : inference.undetermined) text += "\r\n" + item;
-  if (inference.undetermined.empty()) text += "\r\nструктура таблицы";
-  return text + "\r\n" + kAskForIntact;
 }
 
 std::string Lowered(std::string name) {
@@ -168,42 +151,22 @@ Fit JudgeAt(File& file, std::uint64_t length, format::TableHeader header, std::u
   return fit;
 }
 
-// Why a structure does not fit where the blocks were judged.
-std::string Reason(const Fit& fit, const format::TableHeader& header) {
-  const std::string sample = std::to_string(fit.judged) + " проверенных";
-  if (fit.parsed == 0)
-    return "ни один из " + sample + " блоков не читается с такой структурой (это не таблица Paradox, "
-           "или у нее другой размер записи или блока)";
-  if (fit.parsed * 2 < fit.judged)
-    return "число записей сходится с размером записи " + std::to_string(header.recordSize) + " байт лишь в " +
-           std::to_string(fit.parsed) + " блоках из " + sample + " (другой размер записи или блока)";
-  if (fit.holdingSmaller * 2 <= fit.judged)
-    return "ссылки блоков друг на друга не сходятся с размером блока " + std::to_string(header.blockSize()) +
-           " байт (в файле блоки другого размера)";
-  return "блоки файла меньше " + std::to_string(header.blockSize()) + " байт, указанных в структуре";
-}
-
-std::string NotFitting(const StructureSource& source) {
-  return source.given ? "ОШИБКА! Структура из файла \"" + source.givenFile + "\" не подходит к поврежденной таблице: "
-                      : std::string("ОШИБКА! Структура, определенная по поврежденному файлу, не подходит к его блокам: ");
-}
-
 }  // namespace
 
 format::TableStructure ReadStructureFile(const std::string& path) {
   std::string text;
   try {
     File file = File::Open(path, platform::OpenMode::kRead);
-    if (file.size() > (std::uint64_t{1} << 20)) throw Error("Файл структуры \"" + path + "\" длиннее 1 МБ: это не файл структуры.");
+    if (file.size() > (std::uint64_t{1} << 20)) throw Error(StructureFileTooLongMessage(path));
     std::vector<char> buffer(4096);
     while (const std::size_t got = file.read(buffer.data(), buffer.size())) text.append(buffer.data(), got);
   } catch (const SystemError& e) {
-    throw Error(CannotOpen(path, e));
+    throw Error(CannotOpenFileMessage(path, e.systemText()));
   }
   try {
     return structure::ParseStructureText(text);
   } catch (const Error& e) {
-    throw Error("ОШИБКА в файле структуры \"" + path + "\", " + e.what());
+    throw Error(StructureFileFaultMessage(path, e.what()));
   }
 }
 
@@ -224,7 +187,7 @@ RebuiltHeader RebuildHeader(const std::string& damaged, const StructureSource& s
       try {
         inference = source.infer(damaged);
       } catch (const SystemError& e) {
-        throw Error(CannotOpen(damaged, e));
+        throw Error(CannotOpenFileMessage(damaged, e.systemText()));
       }
     }
     return *inference;
@@ -233,7 +196,7 @@ RebuiltHeader RebuildHeader(const std::string& damaged, const StructureSource& s
     rebuilt.structure = *source.given;
   } else {
     const structure::Inference& found = infer();
-    if (!found.structure) throw Error(own.encrypted ? kEncrypted : Undetermined(found));
+    if (!found.structure) throw Error(own.encrypted ? std::string(kDamagedEncrypted) : StructureUndeterminedMessage(found.undetermined));
     rebuilt.structure = *found.structure;
     rebuilt.namesRecovered = found.namesRecovered;
     rebuilt.choices = found.choices;
@@ -243,9 +206,8 @@ RebuiltHeader RebuildHeader(const std::string& damaged, const StructureSource& s
   TableStructure& s = rebuilt.structure;
   if (s.tableName.empty()) s.tableName = tableName.substr(0, format::TableNameArea(s.version) - 1);
   if (const auto fault = format::FindStructureFault(s)) {
-    throw Error(source.given ? NotFitting(source) + fault->message + "."
-                             : "ОШИБКА! Структура, определенная по поврежденному файлу, невозможна: " +
-                                   fault->message + ".");
+    throw Error(source.given ? StructureDoesNotFitMessage(source.givenFile, fault->message)
+                             : InferredStructureImpossibleMessage(fault->message));
   }
   rebuilt.bytes = format::WriteTableHeader(s);
   rebuilt.hasBlobFields = std::any_of(s.fields.begin(), s.fields.end(),
@@ -279,9 +241,11 @@ RebuiltHeader RebuildHeader(const std::string& damaged, const StructureSource& s
     rebuilt.dataStart = starts[i];
     return rebuilt;
   }
-  if (own.encrypted) throw Error(kEncrypted);
-  if (!first || first->blocks == 0) throw Error(kNoBlocks);
-  throw Error(NotFitting(source) + Reason(*first, header) + ".");
+  if (own.encrypted) throw Error(kDamagedEncrypted);
+  if (!first || first->blocks == 0) throw Error(kNoDataBlocks);
+  throw Error(StructureDoesNotFitMessage(
+      source.given ? source.givenFile : "",
+      BlocksDoNotFitReason(first->judged, first->parsed, first->holdingSmaller, header.recordSize, header.blockSize())));
 }
 
 }  // namespace goodsfix

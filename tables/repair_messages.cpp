@@ -35,8 +35,53 @@ std::string DeleteOldFileFailedMessage(const std::string& path, const std::strin
   return "ОШИБКА удаления старого файла \"" + path + "\": " + systemText;
 }
 
+std::string CreateFailedMessage(const std::string& path, const std::string& systemText) {
+  return "ОШИБКА создания файла \"" + path + "\": " + systemText;
+}
+
 std::string WriteToDiskFailedMessage(const std::string& path, const std::string& systemText) {
   return "ОШИБКА записи файла \"" + path + "\" на диск: " + systemText;
+}
+
+std::string StructureUndeterminedMessage(const std::vector<std::string>& undetermined) {
+  std::string text = "ОШИБКА! Структуру таблицы не удалось определить по поврежденному файлу. Не определено:";
+  for (const std::string& item : undetermined) text += "\r\n" + item;
+  if (undetermined.empty()) text += "\r\nструктура таблицы";
+  return text + "\r\nУкажите неповрежденную таблицу той же структуры!";
+}
+
+std::string InferredStructureImpossibleMessage(const std::string& fault) {
+  return "ОШИБКА! Структура, определенная по поврежденному файлу, невозможна: " + fault + ".";
+}
+
+std::string StructureDoesNotFitMessage(const std::string& structureFile, const std::string& reason) {
+  const std::string what = structureFile.empty()
+                               ? std::string("Структура, определенная по поврежденному файлу, не подходит к его блокам")
+                               : "Структура из файла \"" + structureFile + "\" не подходит к поврежденной таблице";
+  return "ОШИБКА! " + what + ": " + reason + ".";
+}
+
+std::string BlocksDoNotFitReason(std::uint64_t judged, std::uint64_t parsed, std::uint64_t holdingSmaller,
+                                 std::size_t recordSize, std::size_t blockSize) {
+  const std::string sample = std::to_string(judged) + " проверенных";
+  if (parsed == 0)
+    return "ни один из " + sample + " блоков не читается с такой структурой (это не таблица Paradox, "
+           "или у нее другой размер записи или блока)";
+  if (parsed * 2 < judged)
+    return "число записей сходится с размером записи " + std::to_string(recordSize) + " байт лишь в " +
+           std::to_string(parsed) + " блоках из " + sample + " (другой размер записи или блока)";
+  if (holdingSmaller * 2 <= judged)
+    return "ссылки блоков друг на друга не сходятся с размером блока " + std::to_string(blockSize) +
+           " байт (в файле блоки другого размера)";
+  return "блоки файла меньше " + std::to_string(blockSize) + " байт, указанных в структуре";
+}
+
+std::string StructureFileTooLongMessage(const std::string& path) {
+  return "Файл структуры \"" + path + "\" длиннее 1 МБ: это не файл структуры.";
+}
+
+std::string StructureFileFaultMessage(const std::string& path, const std::string& what) {
+  return "ОШИБКА в файле структуры \"" + path + "\", " + what;
 }
 
 }  // namespace goodsfix

@@ -4,7 +4,10 @@
 // text as the system gave it.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace goodsfix {
 
@@ -31,6 +34,9 @@ std::string SourcesAreOneFileMessage(const std::string& openFailure);
 std::string CopyFailedMessage(const std::string& path, const std::string& systemText);
 // An old file at the result path that cannot be deleted.
 std::string DeleteOldFileFailedMessage(const std::string& path, const std::string& systemText);
+// The staged result that cannot be created empty from a written header (a
+// repair without an intact table): `ОШИБКА создания файла "P": T`.
+std::string CreateFailedMessage(const std::string& path, const std::string& systemText);
 // The finished result that cannot be flushed or given its name.
 std::string WriteToDiskFailedMessage(const std::string& path, const std::string& systemText);
 
@@ -59,5 +65,36 @@ inline constexpr char kNoBlockReadable[] =
 // The intact table's first 300 bytes are no table header.
 inline constexpr char kNotATableHeader[] =
     "ОШИБКА! Первые 300 байт неповрежденного файла не являются заголовком таблицы Paradox!";
+
+// The repair without an intact table (rebuilt_header.h) refuses:
+// a damaged table that is encrypted and whose blocks do not read without
+// its password;
+inline constexpr char kDamagedEncrypted[] =
+    "ОШИБКА! Поврежденная таблица зашифрована (защищена паролем): без пароля ее записи не прочитать.";
+// a file with no data block after the header;
+inline constexpr char kNoDataBlocks[] =
+    "ОШИБКА! В поврежденном файле нет ни одного блока данных: восстанавливать нечего.";
+// blocks that fit the structure yet hold no record;
+inline constexpr char kNoRecords[] =
+    "ОШИБКА! В поврежденной таблице нет ни одной записи: восстанавливать нечего.";
+// a structure the damaged file does not settle: what stays undetermined,
+// one item a line, in the inference's words;
+std::string StructureUndeterminedMessage(const std::vector<std::string>& undetermined);
+// an inferred structure that no table can have (fault: the structure
+// check's words);
+std::string InferredStructureImpossibleMessage(const std::string& fault);
+// a structure that does not fit the damaged file, given in structureFile
+// (empty: the inferred one), and why (reason: the structure check's words
+// or one of BlocksDoNotFitReason's);
+std::string StructureDoesNotFitMessage(const std::string& structureFile, const std::string& reason);
+// why a sample of judged blocks does not fit a structure of recordSize and
+// blockSize bytes: parsed of them have a record count that fits,
+// holdingSmaller hold blocks of a smaller size.
+std::string BlocksDoNotFitReason(std::uint64_t judged, std::uint64_t parsed, std::uint64_t holdingSmaller,
+                                 std::size_t recordSize, std::size_t blockSize);
+// a structure file longer than any structure file is;
+std::string StructureFileTooLongMessage(const std::string& path);
+// a structure file with a fault (what: the parser's words, naming the line).
+std::string StructureFileFaultMessage(const std::string& path, const std::string& what);
 
 }  // namespace goodsfix

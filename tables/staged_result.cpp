@@ -98,7 +98,7 @@ void StagedResult::createEmpty(const std::vector<std::uint8_t>& header, bool blo
     CreateHeld(staging_, header);
     if (blobs) CreateHeld(stagingBlob_, format::FreshMbHeader());
   } catch (const SystemError& e) {
-    throw Error(WithHeldFileAdvice("ОШИБКА создания файла \"" + result + "\": " + e.systemText(), e));
+    throw Error(WithHeldFileAdvice(CreateFailedMessage(result, e.systemText()), e));
   }
 }
 
