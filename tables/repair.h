@@ -10,6 +10,10 @@ namespace goodsfix {
 struct RepairOutcome {
   std::string message;            // the completion message
   engine::SalvageReport salvage;  // what the copy left out, kept with doubt or set aside
+  // Why the working copy took the intact table's whole header (the damaged
+  // file's part past the first 300 bytes unreadable, or of another
+  // structure); empty when the damaged file's own header served.
+  std::string headerFromIntact;
 };
 
 // Builds at result a table with the structure of intact and every record the
