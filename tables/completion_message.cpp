@@ -68,9 +68,4 @@ std::string CompletionMessage(const std::string& result, const std::string& resu
   return Joined(lines, "\r\n");
 }
 
-bool CompletionWarns(const std::string& message) {
-  const std::string mark = std::string("\r\n") + kLossMark;
-  return message.find(mark) != std::string::npos;
-}
-
 }  // namespace goodsfix

@@ -17,8 +17,4 @@ inline constexpr char kLossMark[] = "ВНИМАНИЕ!";
 std::string CompletionMessage(const std::string& result, const std::string& resultBlob,
                               const engine::SalvageReport& salvage);
 
-// True when the message says something was lost (a line begins with
-// kLossMark): the window then shows it with the warning icon.
-bool CompletionWarns(const std::string& message);
-
 }  // namespace goodsfix

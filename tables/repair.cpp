@@ -155,6 +155,12 @@ void NameReadErrors(const std::vector<UnreadableBlock>& unreadable, engine::Salv
 
 }  // namespace
 
+RepairResult ResultOf(const engine::SalvageReport& salvage) {
+  if (salvage.lostSomething()) return RepairResult::kLossy;
+  if (salvage.recordsDoubtful() > 0) return RepairResult::kDoubtful;
+  return RepairResult::kWhole;
+}
+
 RepairOutcome RepairTable(const std::string& damaged, const std::string& intact,
                           const std::string& result) {
   const RepairFiles files = NameRepairFiles(damaged, intact, result);

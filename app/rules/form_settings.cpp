@@ -139,8 +139,11 @@ void FormSettings::restore(StoredWindow& window) {
   placementRestored_ = false;
   if (readInteger(kKeys.formVersion, 0) >= kFormVersion) {
     restorePlacement(window);
+    // A program closed while minimised reopens in its normal place, as
+    // programs do when started: a run that begins as a taskbar entry alone
+    // is not what its user asked for, and it would be saved minimised again.
     const WindowState state = StateForShowCmd(readInteger(kKeys.showCmd, 0));
-    if (state != WindowState::kNormal) window.setState(state);
+    if (state == WindowState::kMaximized) window.setState(state);
     restorePaths();
   }
   window.parkMaximizedPosition();
