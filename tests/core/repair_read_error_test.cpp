@@ -75,7 +75,7 @@ TEST(RepairReadError, ABadSectorInADataBlockLosesThatBlockAlone) {
         if ((id - 1) / 3 + 1 != block) want.push_back(id);
       EXPECT_EQ(Ids(dir.file("r.db")), want);
       EXPECT_EQ(outcome.salvage.blocksRejected(), 1u);
-      EXPECT_TRUE(CompletionWarns(outcome.message)) << outcome.message;
+      EXPECT_EQ(outcome.result(), RepairResult::kLossy) << outcome.message;
       const std::string text = platform::SystemError(testing::kIoError, "read", "").systemText();
       bool named = false;
       for (const engine::SalvageEntry& e : outcome.salvage.entries)
