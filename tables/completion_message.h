@@ -1,6 +1,6 @@
 // The repair's completion message: the lines that say where the result is
-// and what to do with it, then, only when the copy left something out, what
-// and how much, in plain words.
+// and what to do with it, then, only when the copy left something out or
+// kept records it cannot vouch for, what and how much, in plain words.
 #pragma once
 
 #include <string>

@@ -68,8 +68,7 @@ void ScanBlocks(engine::ByteSource& file, std::uint64_t length, const format::Ta
                 GraftReport& report) {
   if (length <= header.headerSize) return;
   const std::uint64_t blockSize = header.blockSize();
-  const std::uint64_t body = length - header.headerSize;
-  report.blocks = body / blockSize + (body % blockSize >= format::kBlockHeaderSize ? 1 : 0);
+  report.blocks = format::BlocksInFile(length, header.headerSize, header.blockSize()).count;
   const std::uint64_t run = std::max<std::uint64_t>(1, (std::uint64_t{1} << 20) / blockSize);
   std::vector<std::uint8_t> buffer(static_cast<std::size_t>(run * blockSize));
   std::vector<std::uint64_t> holding(header.maxTableSize, 0);  // by smaller size in KB

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "tables/engine/byte_source.h"
+#include "tables/repair_messages.h"  // kNotATableHeader, kStructureMismatch, kNoBlockReadable
 
 namespace goodsfix {
 
@@ -31,17 +32,6 @@ struct GraftReport {
   bool tailFits = false;
   std::string tailProblem;
 };
-
-// The user's messages of the check.
-inline constexpr char kStructureMismatch[] =
-    "ОШИБКА! Структура неповрежденной таблицы не совпадает со структурой поврежденной: "
-    "записи поврежденного файла не читаются с ее заголовком. Укажите неповрежденную "
-    "таблицу той же структуры!";
-inline constexpr char kNoBlockReadable[] =
-    "ОШИБКА! В поврежденном файле нет ни одного блока записей, который читается с заголовком "
-    "неповрежденной таблицы: восстанавливать нечего.";
-inline constexpr char kNotATableHeader[] =
-    "ОШИБКА! Первые 300 байт неповрежденного файла не являются заголовком таблицы Paradox!";
 
 // Reads the working copy at path and checks it as described above. Throws
 // goodsfix::Error with kNotATableHeader when the header fails the engine's

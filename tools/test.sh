@@ -62,7 +62,9 @@ if ! cmake --build build-win >build-win/build.log 2>&1; then
   cat build-win/build.log >&2
   exit 1
 fi
-ctest --test-dir build-win --output-on-failure -j2
+# Wine's 64-bit loader now and then aborts in ld.so as a program exits, after
+# the program has passed: a Windows test that fails is tried once more.
+ctest --test-dir build-win --output-on-failure -j2 --repeat until-pass:2
 
 # The release files, built and tried as users get them.
 ./tools/package.sh >build-win/package.log 2>&1 || { cat build-win/package.log >&2; exit 1; }

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "app/rules/file_name.h"
+#include "platform/paths.h"
 #include "platform/profile.h"
 #include "tables/error.h"
 
@@ -201,7 +201,7 @@ void FormSettings::write(const StoredWindow& window, bool visible) {
   for (const auto& [key, value] :
        SettingsEntries(window.placement(), window.screen(), visible, pathValues)) {
     if (!platform::WriteProfileString(fileName_, kSettingsSection, key, value)) {
-      throw Error("Unable to write to " + NamePart(fileName_));
+      throw Error("Unable to write to " + platform::NamePart(fileName_));
     }
   }
   saved_ = true;

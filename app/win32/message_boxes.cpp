@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/rules/error_text.h"
 #include "app/rules/message_wrap.h"
 #include "app/rules/messages.h"
 #include "app/rules/placement.h"
 #include "app/win32/application.h"
 #include "app/win32/system_text.h"
 #include "app/win32/window_font.h"
+#include "tables/error.h"
 
 namespace goodsfix::app {
 

@@ -5,6 +5,7 @@
 
 #include "platform/directory.h"
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "tables/format/file_names.h"
 
 namespace goodsfix::engine {
@@ -66,8 +67,8 @@ bool FamilyRest(std::string rest, const std::string& tableExt, bool withReplacem
 }  // namespace
 
 std::vector<std::string> FamilyFiles(const std::string& path, bool withReplacements) {
-  const std::string folder = fmt::FolderPart(path);
-  const std::string base = fmt::NamePart(fmt::BasePath(path));
+  const std::string folder = platform::FolderPart(path);
+  const std::string base = platform::NamePart(fmt::BasePath(path));
   const std::string tableExt = path.substr(fmt::BasePath(path).size());
   std::vector<std::string> files;
   if (base.empty()) return files;

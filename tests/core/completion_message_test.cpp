@@ -1,5 +1,5 @@
 // The completion message: its usual lines always, a summary of what was lost
-// only when something was.
+// or may be wrong only when something was.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -45,13 +45,20 @@ class CompletionMessageCases : public ::testing::TestWithParam<Case> {};
 TEST_P(CompletionMessageCases, AddsTheSummaryOnlyWhenSomethingWasLost) {
   const std::string message = CompletionMessage("GoodsRes.db", "", GetParam().report);
   EXPECT_EQ(message, kUsualLines + GetParam().added);
-  // The summary is there exactly when the outcome is a loss.
-  EXPECT_EQ(ResultOf(GetParam().report) == RepairResult::kLossy, !GetParam().added.empty());
+  // The summary is there exactly when the outcome is a loss or a doubt.
+  EXPECT_EQ(ResultOf(GetParam().report) != RepairResult::kWhole, !GetParam().added.empty());
 }
 
 const Case kCases[] = {
     {"NothingLost", With({}), ""},
-    {"DoubtfulOnlyIsNotALoss", With({{SalvageReason::kUnplacedBlock, 7}}), ""},
+    {"DoubtfulOnlyWarns", With({{SalvageReason::kUnplacedBlock, 7}}),
+     "\r\nВНИМАНИЕ! Перенесены, но могут быть неверны: записей — 7."},
+    // A block whose links were mended, all of its records read: no record
+    // is in doubt, so none is counted as one.
+    {"MendedLinksOnlyWarnsOfNoRecord", With({{SalvageReason::kDamagedLinks, 5}}), ""},
+    {"MendedLinksBesideDoubtfulRecordsCountsRecordsOnly",
+     With({{SalvageReason::kDamagedLinks, 5}, {SalvageReason::kZeroRun, 2}}),
+     "\r\nВНИМАНИЕ! Перенесены, но могут быть неверны: записей — 2."},
     {"BlocksAndRecordsRejected",
      With({{SalvageReason::kZeroedBlock, 0}, {SalvageReason::kZeroedSector, 1}, {SalvageReason::kImpossibleValue, 1}}),
      "\r\nВНИМАНИЕ! Поврежденная таблица восстановлена не полностью. Перенесено записей: 100. "
