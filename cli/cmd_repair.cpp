@@ -79,9 +79,9 @@ class ReportFile {
 
   const std::string& problem() const { return problem_; }
 
-  bool write(const RepairPaths& paths, const engine::SalvageReport& salvage) {
+  bool write(const RepairPaths& paths, const RepairOutcome& outcome) {
     std::ostringstream out;
-    WriteSalvageJson(paths, salvage, out);
+    WriteSalvageJson(paths, outcome.salvage, out, outcome.headerFromIntact);
     const std::string text = out.str();
     try {
       file_->append(format::Bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
@@ -141,7 +141,7 @@ int RunRepair(const Args& args) {
       }
     }
     std::cout << outcome->message << "\n";
-    if (reportFile && !reportFile->write(paths, outcome->salvage)) return kExitFailure;
+    if (reportFile && !reportFile->write(paths, *outcome)) return kExitFailure;
     return 0;
   } catch (const Error& e) {
     std::cerr << WithFullStop(e.what()) << "\n";

@@ -1,6 +1,9 @@
-// The repair's completion message: the lines that say where the result is
-// and what to do with it, then, only when the copy left something out or
-// kept records it cannot vouch for, what and how much, in plain words.
+// The repair's completion message: the lines that say where the result is,
+// then, for a repair without an intact table, where its structure came
+// from, then, only when the copy left something out or kept records it cannot
+// vouch for, what and how much, in plain words (how many records are lost
+// first; a rebuilt structure's doubts before them), then what to do with
+// the result.
 #pragma once
 
 #include <cstddef>
@@ -11,8 +14,12 @@
 
 namespace goodsfix {
 
-// Every line that says something was lost begins with this mark.
+// The summary of what was lost or may be wrong begins with this mark, as
+// does a line of its own on memo values lost.
 inline constexpr char kLossMark[] = "ВНИМАНИЕ!";
+// Between the words of a label and its number: the message boxes never
+// break a line there (U+00A0; byte 0xA0 in code page 1251).
+inline constexpr char kNoBreakSpace[] = "\u00A0";
 
 // Where a repair without an intact table took the result's structure from.
 struct StructureNote {

@@ -13,7 +13,11 @@
 //  from a structure file, and a header written for it (rebuilt_header.h)
 //  takes the intact table's place in steps 4-5 and 7.
 //  4-5. Assemble the working copy (working_copy.h); it is created new, held
-//     locked for the whole repair, and removed however the repair ends.
+//     locked for the whole repair, and removed however the repair ends. It
+//     takes the intact table's whole header where the damaged file's part
+//     past the graft does not serve (the outcome says so), and zero bytes
+//     for a data block the disk will not give (its entry in the salvage
+//     report names the read error).
 //     Check that the damaged body holds together under the grafted header
 //     (graft_check.h), and give the working copy the damaged blob file.
 //  6. Delete an old file at the result path.
@@ -140,10 +144,25 @@ engine::SalvageReport Rebuild(const std::string& result, const std::string& work
   return salvage;
 }
 
+// A block the damaged file would not give reaches the engine as zero bytes
+// and is rejected as a zeroed block: its entry says what happened instead,
+// and keeps no bytes (the zeros are not the file's).
+void NameReadErrors(const std::vector<UnreadableBlock>& unreadable, engine::SalvageReport& salvage) {
+  for (engine::SalvageEntry& entry : salvage.entries) {
+    if (entry.reason != engine::SalvageReason::kZeroedBlock) continue;
+    for (const UnreadableBlock& u : unreadable) {
+      if (u.block != entry.block) continue;
+      entry.detail = "the disk gave a read error at offset " + std::to_string(u.offset) + " (" + u.reason +
+                     "): the block could not be read";
+      entry.bytes.clear();
+    }
+  }
+}
+
 // What the result's structure comes from: steps 4-5 (the working copy) and
 // step 7 (the staged result).
 struct Source {
-  std::function<platform::File(const std::string& working)> assemble;
+  std::function<platform::File(const std::string& working, WorkingCopyNotes& notes)> assemble;
   std::function<void(StagedResult&, bool blobs)> stage;
   GraftMessages refusals;  // the working copy's check's refusals
   // Where block 1 starts in the working copy and in the damaged file: the
@@ -160,7 +179,8 @@ void ToDamagedOffsets(engine::SalvageReport& salvage, const Source& source) {
 // Steps 4 to 10, once the names are checked.
 RepairOutcome Run(const RepairFiles& files, const Source& source, const StructureNote* note) {
   CreatedFiles own;
-  own.add(source.assemble(files.working));
+  WorkingCopyNotes notes;
+  own.add(source.assemble(files.working, notes));
   const GraftReport graft = CheckWorkingCopy(files.working, source.refusals);
   std::string result_blob;
   if (graft.hasBlobFields) {
@@ -175,6 +195,8 @@ RepairOutcome Run(const RepairFiles& files, const Source& source, const Structur
   source.stage(staged, graft.hasBlobFields);
   RepairOutcome outcome;
   outcome.salvage = Rebuild(staged.path(), files.working);
+  outcome.headerFromIntact = notes.headerFromIntact;
+  NameReadErrors(notes.unreadable, outcome.salvage);
   ToDamagedOffsets(outcome.salvage, source);
   staged.place(files.resultFile, result_blob_file, files.result);
   own.removeAll();
@@ -218,7 +240,7 @@ RepairOutcome RepairRebuilt(const std::string& damaged, const std::string& resul
       damaged, {given ? &*given : nullptr, structureFile, InferenceInUse()}, platform::NamePart(files.resultFile));
   const StructureNote note = NoteOn(rebuilt, structureFile);
   RepairOutcome outcome = Run(files,
-             {[&](const std::string& working) {
+             {[&](const std::string& working, WorkingCopyNotes&) {
                 return AssembleRebuiltCopy(damaged, rebuilt.bytes, rebuilt.dataStart, working);
               },
               [&](StagedResult& staged, bool blobs) { staged.createEmpty(rebuilt.bytes, blobs, result); },
@@ -249,7 +271,10 @@ RepairOutcome RepairTable(const std::string& damaged, const std::string& intact,
   for (const std::string& path : {damaged, intact, result}) RefuseQuoteInPath(path);
   CheckNameLengths(files);
   RefuseResultThatIsNoFile(files);
-  return Run(files, {[&](const std::string& working) { return AssembleWorkingCopy(damaged, intact, working); },
+  return Run(files,
+             {[&](const std::string& working, WorkingCopyNotes& notes) {
+                return AssembleWorkingCopy(damaged, intact, working, &notes);
+              },
                      [&](StagedResult& staged, bool blobs) { staged.copyIntact(intact, blobs, result); },
                      GraftMessages{}},
              nullptr);

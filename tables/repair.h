@@ -26,6 +26,10 @@ struct RepairOutcome {
   // Without an intact table: the structure was rebuilt with doubts the
   // evidence did not settle, so records copied may be wrong.
   bool structureInDoubt = false;
+  // Why the working copy took the intact table's whole header (the damaged
+  // file's part past the first 300 bytes unreadable, or of another
+  // structure); empty when the damaged file's own header served.
+  std::string headerFromIntact;
 
   // The salvage report's result; a structure in doubt makes a whole copy
   // doubtful.

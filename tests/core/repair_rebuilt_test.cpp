@@ -108,7 +108,7 @@ TEST(RepairRebuiltTest, AStructureFileGivesBackEveryRecordAtEveryLevel) {
     const FileSnapshot before = FileSnapshot::Of(dir.file("Goods.db"));
     const RepairOutcome outcome = RepairWithStructure(dir.file("s.txt"), dir.file("Goods.db"), dir.file("GoodsRes.db"));
     EXPECT_EQ(outcome.message.rfind("Восстановление завершено! Создан файл:\r\n" + dir.file("GoodsRes.db") +
-                                        "\r\nСтруктура таблицы взята из файла " + dir.file("s.txt") + ": полей — " +
+                                        "\r\nСтруктура таблицы взята из файла " + dir.file("s.txt") + ": полей\u00A0—\u00A0" +
                                         std::to_string(t.fields.size()) + ".\r\nПоместите восстановленный\r\n",
                                     0),
               0u)
@@ -182,7 +182,7 @@ TEST(RepairRebuiltTest, InferredStructureWithoutNamesNamesTheFieldsAndSaysSo) {
   const std::string message = Repair(dir.file("Goods.db"), "", result);
   EXPECT_EQ(message,
             "Восстановление завершено! Создан файл:\r\n" + result +
-                "\r\nСтруктура таблицы восстановлена по поврежденному файлу: полей — 4, имена полей не "
+                "\r\nСтруктура таблицы восстановлена по поврежденному файлу: полей\u00A0—\u00A04, имена полей не "
                 "сохранились (поля названы Field1–Field4).\r\n"
                 "Поместите восстановленный\r\nфайл в рабочий каталог под именем Goods.db!\r\n"
                 "Удалите из этого каталога старые файлы Goods.px и Goods.val\r\n"
@@ -210,7 +210,7 @@ TEST(RepairRebuiltTest, InferredStructureWithItsNamesSaysTheyWereRecovered) {
     return found;
   });
   const RepairOutcome outcome = RepairWithoutIntact(dir.file("Goods.db"), dir.file("r.db"));
-  EXPECT_NE(outcome.message.find("\r\nСтруктура таблицы восстановлена по поврежденному файлу: полей — 3, имена "
+  EXPECT_NE(outcome.message.find("\r\nСтруктура таблицы восстановлена по поврежденному файлу: полей\u00A0—\u00A03, имена "
                                  "полей восстановлены.\r\n"),
             std::string::npos)
       << outcome.message;
@@ -239,11 +239,13 @@ TEST(RepairRebuiltTest, TheInferencesChoicesAndDoubtsAreTold) {
   const std::string& message = outcome.message;
   EXPECT_NE(message.find("имена полей восстановлены.\r\nЧто по файлу не отличить, выбрано так (значения записей от "
                          "этого не зависят):\r\nполе 3: число (N); по байтам не отличить от денежного ($), значения "
-                         "те же.\r\nПоместите восстановленный\r\n"),
+                         "те же.\r\n"),
             std::string::npos)
       << message;
-  EXPECT_NE(message.find("Тарвел\r\nВНИМАНИЕ! поле 1 (текст, 12 символов): самый длинный текст в нём — 8 символов; "
-                         "если за ним были поля, пустые во всех записях, в результате их нет."),
+  // A doubt is a loss: told before what to do with the result.
+  EXPECT_NE(message.find("те же.\r\nВНИМАНИЕ! поле 1 (текст, 12 символов): самый длинный текст в нём — 8 символов; "
+                         "если за ним были поля, пустые во всех записях, в результате их нет.\r\n"
+                         "Поместите восстановленный\r\n"),
             std::string::npos)
       << message;
   // Every record came back, but under a structure in doubt: the box warns.

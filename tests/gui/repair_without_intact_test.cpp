@@ -78,7 +78,7 @@ TEST_F(RepairWithoutIntactTest, TheRealInferenceRebuildsTheStructureOfADamagedTa
   EXPECT_EQ(boxes[0].kind, ShownBox::Kind::kInformation) << boxes[0].text.toStdString();
   EXPECT_EQ(boxes[0].text.toStdString().rfind("Восстановление завершено! Создан файл:\r\n" + dir.file("GoodsRes.db") +
                                                   "\r\nСтруктура таблицы восстановлена по поврежденному файлу: "
-                                                  "полей — 3, имена полей восстановлены.",
+                                                  "полей\u00A0—\u00A03, имена полей восстановлены.",
                                               0),
             0u)
       << boxes[0].text.toStdString();
@@ -96,7 +96,7 @@ TEST_F(RepairWithoutIntactTest, EmptyIntactFieldRebuildsTheStructureAndSaysSo) {
   EXPECT_FALSE(boxes[0].warning);
   EXPECT_EQ(boxes[0].text.toStdString(),
             "Восстановление завершено! Создан файл:\r\n" + dir.file("GoodsRes.db") +
-                "\r\nСтруктура таблицы восстановлена по поврежденному файлу: полей — 2, имена полей восстановлены.\r\n"
+                "\r\nСтруктура таблицы восстановлена по поврежденному файлу: полей\u00A0—\u00A02, имена полей восстановлены.\r\n"
                 "Поместите восстановленный\r\nфайл в рабочий каталог под именем Goods.db!\r\n"
                 "Удалите из этого каталога старые файлы Goods.px и Goods.val\r\n"
                 "Они будут созданы автоматически при следующем запуске Тарвел");

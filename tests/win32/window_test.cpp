@@ -163,7 +163,7 @@ TEST_F(WindowTest, EnterRightAfterStartRepairsTheThreeShownPathsAndFieldsIgnoreE
   std::vector<std::string> calls;
   form.repair = [&calls](const std::string& d, const std::string& i, const std::string& r) {
     calls.push_back(d + "|" + i + "|" + r);
-    return RepairOutcome{"OK!", {}};
+    return RepairOutcome{"OK!", {}, {}, {}};
   };
   const ShownBox box = WithBoxAnswered([] { PressKey(VK_RETURN); });
   ASSERT_EQ(calls.size(), 1u);
@@ -200,7 +200,7 @@ TEST_F(WindowTest, ALongPathInTheInformationBoxIsBrokenAfterItsFoldersAndShownWh
   path += "\\GoodsRes.db";
   const std::string message = "Created:\r\n" + path;
   form.repair = [&message](const std::string&, const std::string&, const std::string&) {
-    return RepairOutcome{message, {}};
+    return RepairOutcome{message, {}, {}, {}};
   };
   const ShownBox box = WithBoxAnswered([&form] { SendMessageW(form.control("Button1"), BM_CLICK, 0, 0); });
   EXPECT_EQ(box.text, FromAnsi(message)) << "the text control holds the text as given";
@@ -412,7 +412,7 @@ TEST_F(WindowTest, AnEmptyIntactFieldRebuildsTheStructureFromTheDamagedFile) {
   form.FilenameEdit5().setFileName(result);
   const ShownBox box = WithBoxAnswered([&form] { SendMessageW(form.control("Button1"), BM_CLICK, 0, 0); });
   EXPECT_EQ(box.text.rfind(FromAnsi("Восстановление завершено! Создан файл:\r\n" + result +
-                                    "\r\nСтруктура таблицы восстановлена по поврежденному файлу: полей — 3, имена "
+                                    "\r\nСтруктура таблицы восстановлена по поврежденному файлу: полей\u00A0—\u00A03, имена "
                                     "полей восстановлены."),
                            0),
             0u);
@@ -451,7 +451,7 @@ TEST_F(WindowTest, AnEmptyIntactFieldRepairsWithoutAnIntactTable) {
   form.FilenameEdit5().setFileName(result);
   const ShownBox box = WithBoxAnswered([&form] { SendMessageW(form.control("Button1"), BM_CLICK, 0, 0); });
   EXPECT_EQ(box.text, FromAnsi("Восстановление завершено! Создан файл:\r\n" + result +
-                               "\r\nСтруктура таблицы восстановлена по поврежденному файлу: полей — 2, имена полей не "
+                               "\r\nСтруктура таблицы восстановлена по поврежденному файлу: полей\u00A0—\u00A02, имена полей не "
                                "сохранились (поля названы Field1–Field2).\r\nПоместите восстановленный\r\n"
                                "файл в рабочий каталог под именем Goods.db!\r\n"
                                "Удалите из этого каталога старые файлы Goods.px и Goods.val\r\n"
