@@ -144,10 +144,9 @@ class TableReader {
   void open();
   void readHeader();
   bool loadBlock(std::uint32_t number);
-  std::optional<format::BlockHeader> readBlockHeader(std::uint32_t number);
   BlockFacts readFacts(std::uint32_t number);
   bool startsChain(std::uint32_t number);
-  std::uint32_t chainLength(std::uint32_t head, std::vector<bool>& seen);
+  std::uint32_t chainLength(std::uint32_t head, const std::vector<BlockFacts>& facts, std::vector<bool>& seen) const;
   std::uint32_t chooseChainHead();
   bool enterNextChainBlock();
   void planRest();
@@ -157,7 +156,7 @@ class TableReader {
   void noteNullFields();
   format::Bytes bytesAfterBlock();
   bool takeRecord(RecordView* record);
-  void reject(std::uint32_t number, bool inChain, SalvageReason why, std::string reason);
+  void reject(std::uint32_t number, bool inChain, SalvageReason why, std::string reason, bool named = false);
   void noteRecord(SalvageReason why, std::size_t slot, std::string detail);
   struct Links;
   Links linksOfBlocksWithRecords(const std::vector<BlockFacts>* facts) const;

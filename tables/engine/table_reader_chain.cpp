@@ -2,6 +2,7 @@
 // block does not start one, and reads the blocks the chain did not reach;
 // the rules are in table_reader.h.
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -10,16 +11,6 @@
 namespace goodsfix::engine {
 
 namespace fmt = goodsfix::format;
-
-std::optional<fmt::BlockHeader> TableReader::readBlockHeader(std::uint32_t number) {
-  std::uint8_t bytes[fmt::kBlockHeaderSize];
-  try {
-    if (source_.readAt(blockOffset(number), bytes, sizeof bytes) != sizeof bytes) return std::nullopt;
-  } catch (const platform::SystemError&) {
-    return std::nullopt;  // the block is read again in earnest later, and fails then
-  }
-  return fmt::DecodeBlockHeader(fmt::Bytes(bytes, sizeof bytes));
-}
 
 // A block's header and first record, judged without reading the block.
 BlockFacts TableReader::readFacts(std::uint32_t number) {
@@ -49,19 +40,21 @@ bool TableReader::startsChain(std::uint32_t number) {
   return facts.kind == BlockFacts::Kind::kData && facts.head.prev == 0;
 }
 
-// Blocks reached from head by next links whose back links agree. Every
-// block has one back link, so chains from different heads never share a
-// block and all the walks together read each block header at most once.
-std::uint32_t TableReader::chainLength(std::uint32_t head, std::vector<bool>& seen) {
+// Blocks reached from head by next links whose back links agree, as the
+// headers in facts give them (a block whose header could not be read ends
+// the walk). Every block has one back link, so chains from different heads
+// never share a block.
+std::uint32_t TableReader::chainLength(std::uint32_t head, const std::vector<BlockFacts>& facts,
+                                       std::vector<bool>& seen) const {
   std::uint32_t length = 0;
   std::uint32_t prev = 0;
   for (std::uint32_t n = head; n != 0 && n <= stats_.physicalBlocks && !seen[n];) {
-    const auto block = readBlockHeader(n);
-    if (!block || block->prev != prev) break;
+    const BlockFacts& block = facts[n];
+    if (block.kind == BlockFacts::Kind::kAbsent || block.head.prev != prev) break;
     seen[n] = true;
     ++length;
     prev = n;
-    n = block->next;
+    n = block.head.next;
   }
   return length;
 }
@@ -76,13 +69,16 @@ std::uint32_t TableReader::chooseChainHead() {
   const bool hintInFile = hint >= 1 && hint <= physical;
   if (hintInFile && startsChain(hint)) return hint;
   stats_.chainHeadSearched = true;
+  // One read of each block's header and first record serves both the
+  // starts and the walks along the chains.
+  std::vector<BlockFacts> facts(physical + 1);
   std::vector<bool> starts(physical + 1, false);
   std::vector<bool> namedByNext(physical + 1, false);
   for (std::uint32_t n = 1; n <= physical; ++n) {
-    const BlockFacts facts = readFacts(n);
-    if (facts.kind != BlockFacts::Kind::kData) continue;
-    starts[n] = facts.head.prev == 0;
-    if (facts.head.next != n && facts.head.next <= physical) namedByNext[facts.head.next] = true;
+    facts[n] = readFacts(n);
+    if (facts[n].kind != BlockFacts::Kind::kData) continue;
+    starts[n] = facts[n].head.prev == 0;
+    if (facts[n].head.next != n && facts[n].head.next <= physical) namedByNext[facts[n].head.next] = true;
   }
   bool unnamed = false;
   for (std::uint32_t n = 1; n <= physical && !unnamed; ++n) unnamed = starts[n] && !namedByNext[n];
@@ -91,7 +87,7 @@ std::uint32_t TableReader::chooseChainHead() {
   std::uint32_t bestLength = 0;
   for (std::uint32_t n = 1; n <= physical; ++n) {
     if (seen[n] || !starts[n] || (unnamed && namedByNext[n])) continue;
-    const std::uint32_t length = chainLength(n, seen);
+    const std::uint32_t length = chainLength(n, facts, seen);
     if (length > bestLength) {
       best = n;
       bestLength = length;
@@ -210,6 +206,7 @@ void TableReader::noteTrailingBytes(const CutEvidence& cut) {
   entry.block = stats_.physicalBlocks + 1;
   entry.records = 0;
   entry.length = stats_.fileLength - start;
+  entry.heldAtMost = static_cast<std::uint32_t>(std::min<std::uint64_t>(entry.length / header_.recordSize, std::numeric_limits<std::uint32_t>::max()));
   entry.detail = std::to_string(entry.length) + " bytes after the last block";
   if (outside) entry.detail += ", which no link names";
   entry.bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(entry.length, header_.blockSize())));
@@ -235,6 +232,7 @@ void TableReader::noteBlocksCutOff(const CutEvidence& cut) {
   entry.block = first;
   entry.blocks = cut.lastLost - first + 1;
   entry.records = 0;
+  entry.heldAtLeast = 1;  // the block a link names held records; how many, nothing tells
   entry.length = static_cast<std::uint64_t>(entry.blocks) * header_.blockSize();
   entry.detail = "block " + std::to_string(cut.from) + " links to block " + std::to_string(cut.lastLost) +
                  "; the file ends after block " + std::to_string(stats_.physicalBlocks) +
@@ -333,7 +331,7 @@ void TableReader::rejectRest(const std::vector<BlockFacts>& facts, const Links& 
     if (chainWhole_ && !links.named[n]) {
       reject(n, false, SalvageReason::kNotInTable, "no link names it (" + judged.detail + ")");
     } else {
-      reject(n, false, judged.why, judged.detail);
+      reject(n, false, judged.why, judged.detail, links.named[n]);
     }
   }
 }
@@ -352,9 +350,10 @@ bool TableReader::enterNextRestBlock() {
       entry.offset = blockOffset(step.block);
       entry.block = step.block;
       entry.length = blockBytes_;
+      // Records flagged on their own are counted in doubt once, there.
       entry.records = 0;
       for (SlotVerdict v : verdicts_)
-        if (Taken(v)) ++entry.records;
+        if (v == SlotVerdict::kKeep) ++entry.records;
       entry.detail = "no link places this block";
       report_.add(std::move(entry));
     }

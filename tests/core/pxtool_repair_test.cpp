@@ -55,7 +55,7 @@ TEST(PxtoolRepairTest, ErrorsGoToStderrWithTheErrorBoxFullStop) {
   EXPECT_FALSE(std::filesystem::exists(dir.file("Tmp_r.db")));
 }
 
-// A zeroed block: the summary after the usual lines, and the report with the
+// A zeroed block: the summary before the instructions, and the report with the
 // counts and the block's offset and bytes.
 TEST(PxtoolRepairTest, ReportListsWhatWasLeftOut) {
   GOODSFIX_REQUIRE_PXTOOL();
@@ -69,13 +69,17 @@ TEST(PxtoolRepairTest, ReportListsWhatWasLeftOut) {
   const ToolRun run = Pxtool(dir, "repair --report '" + dir.file("r.json") + "' '" + dir.file("d.db") + "' '" +
                                       dir.file("i.db") + "' '" + dir.file("r.db") + "'");
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("Тарвел\r\nВНИМАНИЕ! Поврежденная таблица восстановлена не полностью. "
-                         "Перенесено записей: 115. Не перенесено: поврежденных блоков — 1.\n"),
+  // The chain named the zeroed block: it held 1 to 85 records.
+  EXPECT_NE(run.out.find("r.db\r\nВНИМАНИЕ! Поврежденная таблица восстановлена не полностью. "
+                         "Потеряно\u00A0записей:\u00A0от\u00A01\u00A0до\u00A085\u00A0из\u00A0116–200.\r\n"
+                         "Перенесено\u00A0записей:\u00A0115. "
+                         "Не перенесено: поврежденных\u00A0блоков\u00A0—\u00A01.\r\nПоместите"),
             std::string::npos)
       << run.out;
   const std::string json = ReadFileBytes(dir.file("r.json"));
   EXPECT_NE(json.find("\"records\": {\"read\": 115, \"copied\": 115, \"rejected\": 0, \"doubtful\": 0, "
-                      "\"setAside\": 0},\n  \"blocksRejected\": 1,\n"),
+                      "\"setAside\": 0},\n  \"blocksRejected\": 1,\n  \"blocksDoubtful\": 0,\n"
+                      "  \"headerFromIntact\": null,\n"),
             std::string::npos)
       << json;
   EXPECT_NE(json.find("{\"reason\": \"zeroed-block\", \"action\": \"rejected\", \"block\": 2, \"blocks\": 1, \"offset\": 4096, "
@@ -83,6 +87,25 @@ TEST(PxtoolRepairTest, ReportListsWhatWasLeftOut) {
                       "\"bytes\": \"" + std::string(4096, '0') + "\"}"),
             std::string::npos)
       << json;
+}
+
+// A header damaged past its first 300 bytes: the report says why the intact
+// table's whole header was taken.
+TEST(PxtoolRepairTest, ReportSaysWhyTheIntactHeaderWasTaken) {
+  GOODSFIX_REQUIRE_PXTOOL();
+  TempDir dir;
+  const std::string table = PatternTable().bytes();
+  std::string damaged = table;
+  damaged.replace(0, 0x800, std::string(0x800, '\x5A'));
+  WriteFileBytes(dir.file("d.db"), damaged);
+  WriteFileBytes(dir.file("i.db"), table);
+  const ToolRun run = Pxtool(dir, "repair --report '" + dir.file("r.json") + "' '" + dir.file("d.db") + "' '" +
+                                      dir.file("i.db") + "' '" + dir.file("r.db") + "'");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string json = ReadFileBytes(dir.file("r.json"));
+  EXPECT_NE(json.find("\"headerFromIntact\": \"the damaged table's header past byte 300 "), std::string::npos)
+      << json;
+  EXPECT_NE(json.find("\"records\": {\"read\": 200, \"copied\": 200,"), std::string::npos) << json;
 }
 
 TEST(PxtoolRepairTest, ReportNeverOverwritesATableOfTheRepair) {
