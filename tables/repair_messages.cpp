@@ -43,6 +43,25 @@ std::string WriteToDiskFailedMessage(const std::string& path, const std::string&
   return "ОШИБКА записи файла \"" + path + "\" на диск: " + systemText;
 }
 
+std::string NameTooLongMessage(const std::string& name, const platform::NameLimit& limit) {
+  using Counts = platform::NameLimit::Counts;
+  const std::string count = std::to_string(limit.limit);
+  std::string first;
+  switch (limit.counts) {
+    case Counts::kPathCharacters:
+      first = "ОШИБКА! Имя файла длиннее " + count + " символов, такое имя не поддерживается: ";
+      break;
+    case Counts::kNameBytes:
+      first = "ОШИБКА! Имя файла длиннее " + count + " байт, такое имя не поддерживается: ";
+      break;
+    case Counts::kPathBytes:
+      first = "ОШИБКА! Путь длиннее " + count + " байт, такой путь не поддерживается: ";
+      break;
+  }
+  return first + name + "\r\n" +
+         "Этот файл создает восстановление: укажите для восстановленного файла более короткий путь.";
+}
+
 std::string StructureUndeterminedMessage(const std::vector<std::string>& undetermined) {
   std::string text = "ОШИБКА! Структуру таблицы не удалось определить по поврежденному файлу. Не определено:";
   for (const std::string& item : undetermined) text += "\r\n" + item;
