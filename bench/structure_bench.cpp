@@ -1,7 +1,7 @@
 // How well the structure of a table is rebuilt from the damaged file itself,
 // on the corpus of real tables.
 //
-//   structure_bench [SAMPLES_DIR] [-v]
+//   structure_bench [SAMPLES_DIR] [-v] [-only PART]
 //
 // SAMPLES_DIR defaults to $GOODSFIX_SAMPLES, else ../shared/samples (from
 // the checkout's top folder).
@@ -19,7 +19,8 @@
 // not the original's). The table per damage and half gives the counts;
 // "strict" counts a flagged structure as refused, as an operation that
 // refuses every doubt would. -v lists every table with what was undetermined
-// or what differs.
+// or what differs, and the structure inferred; -only PART looks only at the
+// tables whose path holds PART.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -32,6 +33,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "tables/format/field_type.h"
 #include "tables/structure/infer.h"
 #include "tests/support/structure_damage.h"
 
@@ -66,9 +68,21 @@ std::size_t DumpedRecords(const fs::path& table) {
   return records;
 }
 
+// One line: each field's type letter and size, the key's fields marked.
+std::string StructureText(const goodsfix::format::TableStructure& s) {
+  std::string text = "level " + std::to_string(s.version) + ":";
+  for (std::size_t i = 0; i < s.fields.size(); ++i) {
+    text += i < s.keyFields ? " *" : " ";
+    text += goodsfix::format::FieldTypeLetter(s.fields[i].type);
+    text += std::to_string(s.fields[i].size);
+  }
+  return text;
+}
+
 struct Counts {
   int tables = 0, exact = 0, flagged = 0, refused = 0, wrong = 0;
   int strictExact = 0, strictRefused = 0;
+  int sameVersion = 0, sameLanguage = 0, sameNames = 0;  // of exact and flagged
 };
 
 }  // namespace
@@ -76,9 +90,11 @@ struct Counts {
 int main(int argc, char** argv) {
   std::string root;
   bool verbose = false;
+  std::string only;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "-v") verbose = true;
+    else if (arg == "-only" && i + 1 < argc) only = argv[++i];
     else root = arg;
   }
   if (root.empty()) {
@@ -97,6 +113,7 @@ int main(int argc, char** argv) {
   for (std::size_t index = 0; index < tables.size(); ++index) {
     const fs::path table = fs::path(root) / tables[index];
     if (DumpedRecords(table) == 0) continue;
+    if (!only.empty() && tables[index].find(only) == std::string::npos) continue;
     const int half = static_cast<int>(index % 2);
     for (int d = 0; d < 3; ++d) {
       const HeaderDamage damage = goodsfix::testing::kHeaderDamages[d];
@@ -120,6 +137,11 @@ int main(int argc, char** argv) {
         case InferenceVerdict::kRefused: ++c.refused; break;
         case InferenceVerdict::kWrong: ++c.wrong; break;
       }
+      if (j.verdict == InferenceVerdict::kExact || j.verdict == InferenceVerdict::kFlagged) {
+        c.sameVersion += j.sameVersion;
+        c.sameLanguage += j.sameLanguage;
+        c.sameNames += j.sameNames;
+      }
       const bool doubtful = !inference.doubts.empty();
       if (j.verdict == InferenceVerdict::kExact && !doubtful) ++c.strictExact;
       if (j.verdict == InferenceVerdict::kRefused || (inference.structure && doubtful)) ++c.strictRefused;
@@ -131,6 +153,7 @@ int main(int argc, char** argv) {
         if (inference.undetermined.size() > 1) std::cout << " (+" << inference.undetermined.size() - 1 << ")";
         if (doubtful) std::cout << " {doubts " << inference.doubts.size() << "}";
         std::printf(" (%.3f s)\n", seconds);
+        if (inference.structure) std::cout << "    " << StructureText(*inference.structure) << "\n";
       }
       fs::remove_all(dir);
     }
@@ -152,6 +175,17 @@ int main(int argc, char** argv) {
     for (int half = 0; half < 2; ++half) {
       const Counts& c = counts[{d, half}];
       std::printf("%s%s %.0f%%", d + half ? ", " : "", half == 0 ? "T" : "M", c.tables ? 100.0 * c.exact / c.tables : 0.0);
+    }
+  }
+  std::printf("\n\nOf the structures returned (exact or flagged), the same as the original's:\n");
+  std::printf("%-24s %-10s %8s %8s %9s %6s\n", "damage", "half", "returned", "level", "language", "names");
+  for (int d = 0; d < 3; ++d) {
+    for (int half = 0; half < 2; ++half) {
+      const Counts& c = counts[{d, half}];
+      std::printf("%-24s %-10s %8d %8d %9d %6d\n",
+                  goodsfix::testing::HeaderDamageName(goodsfix::testing::kHeaderDamages[d]),
+                  half == 0 ? "tuning" : "measuring", c.exact + c.flagged, c.sameVersion, c.sameLanguage,
+                  c.sameNames);
     }
   }
   std::printf("\ninference: %d runs, %.3f s in all, slowest %.3f s\n", runs, total, slowest);

@@ -68,6 +68,37 @@ class BlockList {
   std::vector<DataBlockSummary> blocks_;
 };
 
+// Records of a keyed table whose keys order bytewise, in the order read:
+// each key above the one before it. A key at or below the one before is out
+// of key order (or repeats it): the engine finds no record there.
+class KeyOrderCheck {
+ public:
+  explicit KeyOrderCheck(const fmt::TableHeader& header) {
+    const engine::KeyLayout key = engine::KeyLayoutOf(header);
+    if (header.keyed() && header.primaryKeyFields > 0 && key.bytewiseOrder) size_ = key.size;
+  }
+
+  void add(const engine::RecordView& record) {
+    if (size_ == 0 || record.bytes.size() < size_) return;
+    const auto key = record.bytes.first(size_);
+    if (!last_.empty() && engine::CompareKeys(key, fmt::Bytes(last_.data(), last_.size())) <= 0 && out_++ == 0)
+      first_ = "record " + std::to_string(record.origin.slot + 1) + " in block " + std::to_string(record.origin.block);
+    last_.assign(key.begin(), key.end());
+  }
+
+  void addReasons(std::vector<std::string>& reasons) const {
+    if (out_ == 0) return;
+    reasons.push_back(std::to_string(out_) + (out_ == 1 ? " record is" : " records are") +
+                      " out of key order (the first, " + first_ + ")");
+  }
+
+ private:
+  std::size_t size_ = 0;
+  std::vector<std::uint8_t> last_;
+  std::uint64_t out_ = 0;
+  std::string first_;
+};
+
 std::vector<std::string> RefusalReasons(const engine::EngineError& e) {
   if (e.code() == engine::code::kNotSufficientTableRights) return {"encrypted (password protected)"};
   std::vector<std::string> reasons;
@@ -81,14 +112,17 @@ void ReadAndJudge(engine::TableReader& reader, TableVerdict& check) {
   const bool keyed = header.keyed() && header.primaryKeyFields > 0;
   BlockList blocks(header);
   BlobCheck blobs(header);
+  KeyOrderCheck order(header);
   engine::RecordView record;
   while (reader.next(&record)) {
     if (keyed) blocks.add(record);
+    order.add(record);
     blobs.add(reader, record);
   }
   check.reasons = HeaderDisagreements(reader);
   for (auto& reason : ChainFindings(reader.stats())) check.reasons.push_back(std::move(reason));
   for (auto& reason : SalvageFindings(reader.salvage())) check.reasons.push_back(std::move(reason));
+  order.addReasons(check.reasons);
   if (keyed) {
     const std::string index = engine::FindPrimaryIndex(reader.path());
     if (!index.empty())

@@ -54,7 +54,7 @@ std::uint64_t MostHoldingSmaller(const std::vector<std::uint64_t>& bySize) {
 
 // Reads the blocks a run at a time through one buffer: a table of any size
 // needs the same memory, and a large table few reads.
-void ScanBlocks(platform::File& file, std::uint64_t length, const format::TableHeader& header,
+void ScanBlocks(engine::ByteSource& file, std::uint64_t length, const format::TableHeader& header,
                 GraftReport& report) {
   if (length <= header.headerSize) return;
   const std::uint64_t blockSize = header.blockSize();
@@ -83,7 +83,11 @@ void ScanBlocks(platform::File& file, std::uint64_t length, const format::TableH
 }  // namespace
 
 GraftReport CheckGraft(const std::string& path) {
-  platform::File file = platform::File::Open(path, platform::OpenMode::kRead);
+  engine::FileSource file(platform::File::Open(path, platform::OpenMode::kRead));
+  return CheckGraft(file);
+}
+
+GraftReport CheckGraft(engine::ByteSource& file) {
   const std::uint64_t length = file.size();
   const format::HeaderVerdict verdict = engine::ReadTableHeader(file, length);
   if (verdict.failed == format::HeaderStage::kFixedPart ||

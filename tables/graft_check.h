@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+#include "tables/engine/byte_source.h"
+
 namespace goodsfix {
 
 struct GraftReport {
@@ -44,5 +46,7 @@ inline constexpr char kNotATableHeader[] =
 // is read all the same. Throws platform::SystemError when a read
 // fails.
 GraftReport CheckGraft(const std::string& path);
+// The same for the working copy's bytes.
+GraftReport CheckGraft(engine::ByteSource& workingCopy);
 
 }  // namespace goodsfix

@@ -12,6 +12,8 @@ namespace fmt = goodsfix::format;
 
 namespace {
 
+constexpr char kMissing[] = "BLOB file is missing.";
+
 BlobValue Unreadable(BlobValue value, std::string problem) {
   value.status = BlobValue::Status::kUnreadable;
   value.data.clear();
@@ -28,28 +30,43 @@ bool HasGraphicPrefix(const std::vector<std::uint8_t>& data) {
 
 BlobReader::BlobReader(std::string tablePath) : tablePath_(std::move(tablePath)) {}
 
+BlobReader::BlobReader(ByteSource* blobFile) : tried_(true), source_(blobFile) {
+  if (!source_) {
+    openProblem_ = kMissing;
+    return;
+  }
+  try {
+    size_ = source_->size();
+  } catch (const platform::SystemError& e) {
+    openProblem_ = "cannot open " + source_->name() + ": " + e.systemText();
+    source_ = nullptr;
+  }
+}
+
 bool BlobReader::openBlobFile() {
-  if (tried_) return file_.isOpen();
+  if (tried_) return source_ != nullptr;
   tried_ = true;
   const std::string blobPath = FindBlobFile(tablePath_);
   if (blobPath.empty()) {
-    openProblem_ = "BLOB file is missing.";
+    openProblem_ = kMissing;
     return false;
   }
   try {
-    file_ = platform::File::Open(blobPath, platform::OpenMode::kRead);
-    size_ = file_.size();
+    file_ = std::make_unique<FileSource>(platform::File::Open(blobPath, platform::OpenMode::kRead));
+    size_ = file_->size();
   } catch (const platform::SystemError& e) {
     openProblem_ = "cannot open " + blobPath + ": " + e.systemText();
+    file_.reset();
     return false;
   }
+  source_ = file_.get();
   return true;
 }
 
 bool BlobReader::readAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t n) {
   if (offset > size_ || n > size_ - offset) return false;
   try {
-    return file_.readAt(offset, buffer, n) == n;
+    return source_->readAt(offset, buffer, n) == n;
   } catch (const platform::SystemError&) {
     return false;
   }

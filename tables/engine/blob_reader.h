@@ -6,10 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
+#include "tables/engine/byte_source.h"
 #include "tables/format/field_codec.h"
 #include "tables/format/field_type.h"
 
@@ -31,6 +32,11 @@ class BlobReader {
  public:
   // tablePath: the .DB; the .MB is looked for beside it, lazily.
   explicit BlobReader(std::string tablePath);
+  // Reads the .MB from blobFile, the caller's, which must outlive the
+  // reader; null: the table has none.
+  explicit BlobReader(ByteSource* blobFile);
+  BlobReader(const BlobReader&) = delete;
+  BlobReader& operator=(const BlobReader&) = delete;
 
   // Reads the value a blob field's bytes describe.
   BlobValue read(format::Bytes field, format::FieldType type);
@@ -44,7 +50,8 @@ class BlobReader {
   std::string tablePath_;
   bool tried_ = false;
   std::string openProblem_;
-  platform::File file_;
+  std::unique_ptr<ByteSource> file_;  // the .MB opened by path
+  ByteSource* source_ = nullptr;      // where values are read from, once open
   std::uint64_t size_ = 0;
 };
 

@@ -20,7 +20,7 @@ class Orderer {
         tail_(tail), byKey_(byKey), place_(n_ + 1, 0), claim_(n_ + 1, Claim::kNone),
         holder_(n_ + 1, 0), contested_(n_ + 1, false), succ_(n_ + 1, 0), pred_(n_ + 1, 0),
         joinNext_(n_ + 1, 0), joinPrev_(n_ + 1, 0), group_(n_ + 1, 0), emitted_(n_ + 1, false),
-        copied_(n_ + 1, false) {}
+        placedEmitted_(n_ + 1, false), copied_(n_ + 1, false) {}
 
   RestOrder run() {
     for (std::uint32_t k = 1; k <= n_; ++k)
@@ -35,11 +35,13 @@ class Orderer {
         if (linkable(k) && claim_[k] == Claim::kUnconfirmed) more |= inferPlaceTwoAway(k);
     }
     rejectLinkCopies();
+    keepConfirmedPlaces();
     assignHolders();
     linkPieces();
     joinPieces();
     emitAfterChain();
     emitRuns();
+    findLinksPastEnd();
     return std::move(order_);
   }
 
@@ -66,7 +68,10 @@ class Orderer {
   void inferPlace(std::uint32_t k) {
     const format::BlockHeader& h = f_[k].head;
     auto asks = [&](std::uint32_t x) { return neighbour(x, k) && claim_[x] == Claim::kConfirmed; };
-    moveTo(k, asks(h.prev) ? f_[h.prev].head.next : 0, asks(h.next) ? f_[h.next].head.prev : 0);
+    // A link naming its own block is damaged: it names no place.
+    const std::uint32_t a = asks(h.prev) && f_[h.prev].head.next != h.prev ? f_[h.prev].head.next : 0;
+    const std::uint32_t b = asks(h.next) && f_[h.next].head.prev != h.next ? f_[h.next].head.prev : 0;
+    moveTo(k, a, b);
   }
 
   // Moves block k to the place its neighbours' links name: a from the block
@@ -165,8 +170,28 @@ class Orderer {
   }
   bool namesItself(std::uint32_t k) const { return f_[k].head.prev == k || f_[k].head.next == k; }
 
+  bool sameLinks(std::uint32_t a, std::uint32_t b) const {
+    return f_[a].head.prev == f_[b].head.prev && f_[a].head.next == f_[b].head.next;
+  }
+
+  // A block moved to the place of a block its neighbours confirm there, with
+  // links other than that block's, was moved by one damaged link of a
+  // neighbour (a neighbour naming a block already in place): it stays in its
+  // own place.
+  void keepConfirmedPlaces() {
+    for (std::uint32_t k = 1; k <= n_; ++k) {
+      if (!linkable(k) || claim_[k] != Claim::kMoved) continue;
+      const std::uint32_t p = place_[k];
+      if (linkable(p) && claim_[p] == Claim::kConfirmed && place_[p] == p && !sameLinks(k, p)) {
+        place_[k] = k;
+        claim_[k] = Claim::kUnconfirmed;
+      }
+    }
+  }
+
   // One block per place: the strongest claim holds it; equal claims leave it
-  // to nobody. A moved block beaten by a confirmed one has a copied header.
+  // to nobody. A moved block beaten by a confirmed one with the same links
+  // has a copied header.
   void assignHolders() {
     std::vector<Claim> best(n_ + 1, Claim::kNone);
     std::vector<std::uint32_t> count(n_ + 1, 0);
@@ -182,7 +207,8 @@ class Orderer {
     for (std::uint32_t k = 1; k <= n_; ++k) {
       if (!linkable(k) || copied_[k] || holder_[place_[k]] == k) continue;
       const std::uint32_t winner = holder_[place_[k]];
-      if (claim_[k] == Claim::kMoved && winner != 0 && claim_[winner] == Claim::kConfirmed && rest(k)) {
+      if (claim_[k] == Claim::kMoved && winner != 0 && claim_[winner] == Claim::kConfirmed && rest(k) &&
+          sameLinks(k, winner)) {
         order_.headerCopies.push_back({k, winner});
         copied_[k] = true;
       }
@@ -219,6 +245,7 @@ class Orderer {
   void emitAfterChain();
   void emitRuns();
   void emitFrom(std::uint32_t head, bool placed);
+  void findLinksPastEnd();
 
   const std::vector<BlockFacts>& f_;
   std::uint32_t n_;
@@ -232,6 +259,7 @@ class Orderer {
   std::vector<std::uint32_t> joinNext_, joinPrev_;  // piece tail -> next piece's head
   std::vector<std::uint32_t> group_;                // pieces joined so far (union-find)
   std::vector<bool> emitted_;
+  std::vector<bool> placedEmitted_;  // emitted, placed by a link
   std::vector<bool> copied_;  // rejected: a copied header
   std::vector<std::uint32_t> byPrev_, byNext_;  // link value -> the one block with it
   static constexpr std::uint32_t kMany = 0xFFFFFFFFu;
@@ -283,6 +311,7 @@ void Orderer::joinPieces() {
 void Orderer::emitFrom(std::uint32_t head, bool placed) {
   for (std::uint32_t k = head; k != 0 && !emitted_[k];) {
     emitted_[k] = true;
+    placedEmitted_[k] = placed;
     order_.blocks.push_back({k, placed});
     if (succ_[k] != 0 && !f_[succ_[k]].inChain) {
       k = succ_[k];
@@ -313,6 +342,22 @@ void Orderer::emitRuns() {
     const bool alone = succ_[h] == 0 && joinNext_[h] == 0 && claim_[h] != Claim::kConfirmed &&
                        claim_[h] != Claim::kMoved;
     emitFrom(h, !alone);
+  }
+}
+
+// The chain's last block's next link, the placed blocks' next links where
+// nothing follows them in the order, and their prev links, each past the
+// file's end.
+void Orderer::findLinksPastEnd() {
+  for (std::uint32_t k = 1; k <= n_; ++k) {
+    const bool tail = k == tail_ && linkable(k);
+    if (!tail && !(rest(k) && placedEmitted_[k])) continue;
+    const format::BlockHeader& h = f_[k].head;
+    if (h.next > n_ && succ_[k] == 0 && joinNext_[k] == 0) order_.linksPastEnd.push_back({k, h.next, true});
+    // A block its neighbours confirm in place, joined after another, has a
+    // damaged prev link; one they do not confirm may follow lost blocks.
+    if (!tail && h.prev > n_ && (joinPrev_[k] == 0 || claim_[k] != Claim::kConfirmed))
+      order_.linksPastEnd.push_back({k, h.prev, false});
   }
 }
 

@@ -28,6 +28,8 @@
 //     their first record for keyed tables whose keys order bytewise, else
 //     by place. A block alone, in place but confirmed by no link and joined
 //     to nothing, is unplaced: its records are kept but doubtful.
+//  5. The loose ends: links past the file's end from blocks the order gives
+//     no neighbour on that side, the evidence of a file cut short.
 #pragma once
 
 #include <cstdint>
@@ -59,8 +61,17 @@ struct RestOrder {
     std::uint32_t block = 0;     // the block rejected
     std::uint32_t original = 0;  // the block whose place its links claim
   };
+  // A link naming a block past the file's end from a block the order gives
+  // no neighbour on that side: the chain's last block, or a block outside
+  // the chain placed by its links (a block placed by none says nothing).
+  struct LinkPastEnd {
+    std::uint32_t block = 0;
+    std::uint32_t to = 0;
+    bool next = true;  // its next link; else its prev link
+  };
   std::vector<Step> blocks;  // data blocks outside the chain, in reading order
   std::vector<Copy> headerCopies;
+  std::vector<LinkPastEnd> linksPastEnd;
 };
 
 // facts: by block number, [0] unused. chainTail: the chain's last block, 0

@@ -19,6 +19,7 @@ constexpr ReasonInfo kReasons[kSalvageReasonCount] = {
     {"header-copy", SalvageAction::kRejected, true},
     {"trailing-bytes", SalvageAction::kRejected, true},
     {"blocks-cut-off", SalvageAction::kRejected, true},
+    {"damaged-links", SalvageAction::kKeptDoubtful, true},
     {"not-in-table", SalvageAction::kIgnored, true},
     {"cut-by-file-end", SalvageAction::kRejected, false},
     {"zeroed-sector", SalvageAction::kRejected, false},
@@ -54,7 +55,11 @@ std::uint64_t SalvageReport::recordsRejected() const {
 }
 
 std::uint64_t SalvageReport::recordsDoubtful() const {
-  return SumOf(byReason, [](const ReasonInfo& r) { return r.action == SalvageAction::kKeptDoubtful; });
+  return SumOf(byReason, [](const ReasonInfo& r) { return !r.block && r.action == SalvageAction::kKeptDoubtful; });
+}
+
+std::uint64_t SalvageReport::blocksDoubtful() const {
+  return SumOf(byReason, [](const ReasonInfo& r) { return r.block && r.action == SalvageAction::kKeptDoubtful; });
 }
 
 std::uint64_t SalvageReport::recordsSetAside() const {

@@ -32,6 +32,11 @@ enum class SalvageReason : std::uint8_t {
   kBlocksCutOff,    // blocks a link names past the end of the file: it was
                     // cut short (the entry: every block up to the highest
                     // named, a lower bound of what the file lost)
+  // A block whose records are all kept, though its place cannot be proved.
+  kDamagedLinks,  // the chain breaks, or blocks with records lie outside it:
+                  // some links disagree, and the order rests on the links
+                  // that agree (the entry: the first block the break
+                  // concerns, records 0)
   // Bytes that are no part of the table, kept in the report only.
   kNotInTable,  // a block no records can be taken from, or bytes after the
                 // last block, that no link names while the chain runs whole
@@ -49,7 +54,7 @@ enum class SalvageReason : std::uint8_t {
   kDuplicateKey,  // an earlier record of the source has its key
   kStaleCopy,     // a block outside the chain repeating a chain record's key
 };
-inline constexpr std::size_t kSalvageReasonCount = 13;
+inline constexpr std::size_t kSalvageReasonCount = 14;
 
 enum class SalvageAction : std::uint8_t { kRejected, kKeptDoubtful, kSetAside, kIgnored };
 
@@ -99,7 +104,13 @@ struct SalvageReport {
   }
   std::uint64_t blocksRejected() const;
   std::uint64_t recordsRejected() const;
+  // Records kept with doubt, each once.
   std::uint64_t recordsDoubtful() const;
+  // Blocks whose place, not whose records, is in doubt.
+  std::uint64_t blocksDoubtful() const;
+  // Something of the result cannot be vouched for: a record kept with doubt,
+  // or the order of blocks.
+  bool doubtful() const { return recordsDoubtful() > 0 || blocksDoubtful() > 0; }
   std::uint64_t recordsSetAside() const;
   // Something is missing from the result: a block or record rejected or
   // set aside, or a blob value unreadable.

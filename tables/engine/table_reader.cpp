@@ -23,20 +23,19 @@ namespace {
 
 // Reads n bytes at offset (fewer at the end of the file); a failing system
 // call becomes the engine's read failure.
-std::size_t ReadAt(platform::File& file, std::uint64_t offset, std::uint8_t* buffer,
-                   std::size_t n) {
+std::size_t ReadAt(ByteSource& source, std::uint64_t offset, std::uint8_t* buffer, std::size_t n) {
   try {
-    return file.readAt(offset, buffer, n);
+    return source.readAt(offset, buffer, n);
   } catch (const platform::SystemError& e) {
-    throw EngineError(code::kReadError, {FileContext(file.path()), e.systemText()});
+    throw EngineError(code::kReadError, {FileContext(source.name()), e.systemText()});
   }
 }
 
-platform::File OpenTable(const std::string& path) {
+std::unique_ptr<ByteSource> OpenTable(const std::string& path) {
   if (!platform::FileExists(path)) throw EngineError(code::kNoSuchTable, {TableContext(path)});
   try {
     platform::Checkpoint(kReadTableStep, path);
-    return platform::File::Open(path, platform::OpenMode::kRead);
+    return std::make_unique<FileSource>(platform::File::Open(path, platform::OpenMode::kRead));
   } catch (const platform::SystemError& e) {
     // A table another program holds is not one we cannot read.
     throw EngineError(e.heldByAnother() ? code::kFileLocked : code::kFileNoAccess,
@@ -49,8 +48,17 @@ platform::File OpenTable(const std::string& path) {
 // A block's reason, or records cut off by the end of the file, at a block
 // of the file: the bytes after the last block and the blocks a link names
 // past the end lie beyond them.
+namespace {
+
+// A reason that leaves a whole block out (or no part of the table).
+bool LeavesBlockOut(SalvageReason reason) {
+  return IsBlockReason(reason) && ActionOf(reason) != SalvageAction::kKeptDoubtful;
+}
+
+}  // namespace
+
 bool IsRejectedBlock(const SalvageEntry& entry, const ScanStats& stats) {
-  return (IsBlockReason(entry.reason) || entry.reason == SalvageReason::kCutByFileEnd) &&
+  return (LeavesBlockOut(entry.reason) || entry.reason == SalvageReason::kCutByFileEnd) &&
          entry.block >= 1 && entry.block <= stats.physicalBlocks;
 }
 
@@ -58,7 +66,7 @@ std::uint64_t RejectedBlockCount(const ScanStats& stats, const SalvageReport& re
   std::uint64_t n = report.timesNoted(SalvageReason::kCutByFileEnd);
   for (std::size_t i = 0; i < kSalvageReasonCount; ++i) {
     const auto reason = static_cast<SalvageReason>(i);
-    if (IsBlockReason(reason) && reason != SalvageReason::kBlocksCutOff) n += report.timesNoted(reason);
+    if (LeavesBlockOut(reason) && reason != SalvageReason::kBlocksCutOff) n += report.timesNoted(reason);
   }
   // The bytes after the last block: one entry, trailing bytes or no part of
   // the table.
@@ -67,7 +75,16 @@ std::uint64_t RejectedBlockCount(const ScanStats& stats, const SalvageReport& re
 }
 
 TableReader::TableReader(const std::string& path)
-    : path_(path), file_(OpenTable(path)), blobs_(path) {
+    : path_(path), file_(OpenTable(path)), source_(*file_), blobs_(path) {
+  open();
+}
+
+TableReader::TableReader(ByteSource& table, ByteSource* blobFile)
+    : path_(table.name()), source_(table), blobs_(blobFile) {
+  open();
+}
+
+void TableReader::open() {
   readHeader();
   values_ = std::make_unique<fmt::ValueCheck>(header_);
   const KeyLayout key = KeyLayoutOf(header_);
@@ -80,8 +97,8 @@ TableReader::~TableReader() = default;
 void TableReader::readHeader() {
   fmt::HeaderVerdict verdict;
   try {
-    stats_.fileLength = file_.size();
-    verdict = ReadTableHeader(file_, stats_.fileLength);
+    stats_.fileLength = source_.size();
+    verdict = ReadTableHeader(source_, stats_.fileLength);
   } catch (const platform::SystemError& e) {
     throw EngineError(code::kReadError, {FileContext(path_), e.systemText()});
   }
@@ -151,7 +168,7 @@ bool TableReader::loadBlock(std::uint32_t number) {
         std::min<std::uint64_t>(runBlocks_ * blockSize + kSectorSize, std::max<std::uint64_t>(left, 1)));
     if (run_.size() < size) run_.resize(size);
     runStart_ = offset;
-    runBytes_ = ReadAt(file_, offset, run_.data(), size);
+    runBytes_ = ReadAt(source_, offset, run_.data(), size);
     runBlocks_ = std::min(runBlocks_ * 2, std::max<std::size_t>(1, kRunBytes / blockSize));
   }
   block_ = run_.data() + (offset - runStart_);
@@ -264,7 +281,7 @@ fmt::Bytes TableReader::bytesAfterBlock() {
   if (runEnd >= end + kSectorSize || runEnd >= stats_.fileLength)
     return fmt::Bytes(run_.data() + (end - runStart_), static_cast<std::size_t>(std::min<std::uint64_t>(runEnd - end, kSectorSize)));
   after_.resize(kSectorSize);
-  return fmt::Bytes(after_.data(), ReadAt(file_, end, after_.data(), kSectorSize));
+  return fmt::Bytes(after_.data(), ReadAt(source_, end, after_.data(), kSectorSize));
 }
 
 bool TableReader::takeRecord(RecordView* record) {

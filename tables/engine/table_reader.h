@@ -44,8 +44,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/files.h"
 #include "tables/engine/blob_reader.h"
+#include "tables/engine/byte_source.h"
 #include "tables/engine/block_order.h"
 #include "tables/engine/record_screen.h"
 #include "tables/engine/salvage_report.h"
@@ -106,9 +106,13 @@ bool IsRejectedBlock(const SalvageEntry& entry, const ScanStats& stats);
 
 class TableReader {
  public:
-  // Opens the table read-only, shared, and validates its header. Throws
-  // EngineError.
+  // Opens the table read-only, shared, and validates its header; its .MB is
+  // the one beside it. Throws EngineError.
   explicit TableReader(const std::string& path);
+  // Reads the table from table, its blob values from blobFile (none when
+  // null); both stay the caller's and must outlive the reader. Messages
+  // name table.name().
+  TableReader(ByteSource& table, ByteSource* blobFile);
   ~TableReader();
   TableReader(const TableReader&) = delete;
   TableReader& operator=(const TableReader&) = delete;
@@ -137,6 +141,7 @@ class TableReader {
  private:
   enum class Phase { kChain, kRest, kDone };
 
+  void open();
   void readHeader();
   bool loadBlock(std::uint32_t number);
   std::optional<format::BlockHeader> readBlockHeader(std::uint32_t number);
@@ -156,15 +161,23 @@ class TableReader {
   struct Links;
   Links linksOfBlocksWithRecords(const std::vector<BlockFacts>* facts) const;
   void rejectRest(const std::vector<BlockFacts>& facts, const Links& links);
-  void noteTrailingBytes(const Links& links);
-  void noteBlocksCutOff(const Links& links);
+  struct CutEvidence {
+    std::uint32_t lastLost = 0;  // the highest block shown lost past the file's end; 0: none
+    std::uint32_t from = 0;      // the block whose link names it
+    std::vector<RestOrder::LinkPastEnd> unproven;  // links past the end nothing else agrees with
+  };
+  CutEvidence judgeLinksPastEnd(std::vector<RestOrder::LinkPastEnd> links) const;
+  void noteTrailingBytes(const CutEvidence& cut);
+  void noteBlocksCutOff(const CutEvidence& cut);
+  void noteDamagedLinks(const CutEvidence& cut);
   void endChain(std::string reason);
   void finish();
   void reportProgress(bool finished);
   std::uint64_t blockOffset(std::uint32_t number) const;
 
   std::string path_;
-  platform::File file_;
+  std::unique_ptr<ByteSource> file_;  // the table's file, when opened by path
+  ByteSource& source_;
   format::TableHeader header_;
   BlobReader blobs_;
   ScanStats stats_;

@@ -2,6 +2,7 @@
 // block does not start one, and reads the blocks the chain did not reach;
 // the rules are in table_reader.h.
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "tables/engine/table_reader.h"
@@ -13,7 +14,7 @@ namespace fmt = goodsfix::format;
 std::optional<fmt::BlockHeader> TableReader::readBlockHeader(std::uint32_t number) {
   std::uint8_t bytes[fmt::kBlockHeaderSize];
   try {
-    if (file_.readAt(blockOffset(number), bytes, sizeof bytes) != sizeof bytes) return std::nullopt;
+    if (source_.readAt(blockOffset(number), bytes, sizeof bytes) != sizeof bytes) return std::nullopt;
   } catch (const platform::SystemError&) {
     return std::nullopt;  // the block is read again in earnest later, and fails then
   }
@@ -26,7 +27,7 @@ BlockFacts TableReader::readFacts(std::uint32_t number) {
   std::vector<std::uint8_t> start(fmt::kBlockHeaderSize + header_.recordSize);
   std::size_t got = 0;
   try {
-    got = file_.readAt(blockOffset(number), start.data(), start.size());
+    got = source_.readAt(blockOffset(number), start.data(), start.size());
   } catch (const platform::SystemError&) {
     return facts;
   }
@@ -65,17 +66,31 @@ std::uint32_t TableReader::chainLength(std::uint32_t head, std::vector<bool>& se
   return length;
 }
 
+// The table's first block is named by no other block's next link: a block
+// without a back link that another data block links forward to lost its
+// back link (a zeroed prev), and starts no chain of its own while a block
+// no link names does. Among the starts left, the longest chain.
 std::uint32_t TableReader::chooseChainHead() {
   const std::uint32_t physical = stats_.physicalBlocks;
   const std::uint32_t hint = header_.firstBlock;
   const bool hintInFile = hint >= 1 && hint <= physical;
   if (hintInFile && startsChain(hint)) return hint;
   stats_.chainHeadSearched = true;
+  std::vector<bool> starts(physical + 1, false);
+  std::vector<bool> namedByNext(physical + 1, false);
+  for (std::uint32_t n = 1; n <= physical; ++n) {
+    const BlockFacts facts = readFacts(n);
+    if (facts.kind != BlockFacts::Kind::kData) continue;
+    starts[n] = facts.head.prev == 0;
+    if (facts.head.next != n && facts.head.next <= physical) namedByNext[facts.head.next] = true;
+  }
+  bool unnamed = false;
+  for (std::uint32_t n = 1; n <= physical && !unnamed; ++n) unnamed = starts[n] && !namedByNext[n];
   std::vector<bool> seen(physical + 1, false);
   std::uint32_t best = 0;
   std::uint32_t bestLength = 0;
   for (std::uint32_t n = 1; n <= physical; ++n) {
-    if (seen[n] || !startsChain(n)) continue;
+    if (seen[n] || !starts[n] || (unnamed && namedByNext[n])) continue;
     const std::uint32_t length = chainLength(n, seen);
     if (length > bestLength) {
       best = n;
@@ -129,19 +144,14 @@ bool TableReader::enterNextChainBlock() {
 }
 
 // What the links of the blocks holding records name: the blocks inside
-// the file they name, and the highest block number they name (it may lie
-// past the end of a file cut short). Free blocks keep stale links, and a
-// block without a count a damaged header: neither is asked.
+// the file they name. Free blocks keep stale links, and a block without a
+// count a damaged header: neither is asked.
 struct TableReader::Links {
   std::vector<bool> named;
-  std::uint32_t highest = 0;
-  std::uint32_t from = 0;  // the block whose link names highest
 
-  void note(std::uint32_t block, const fmt::BlockHeader& head) {
-    for (const std::uint32_t to : {std::uint32_t{head.next}, std::uint32_t{head.prev}}) {
+  void note(const fmt::BlockHeader& head) {
+    for (const std::uint32_t to : {std::uint32_t{head.next}, std::uint32_t{head.prev}})
       if (to < named.size()) named[to] = true;
-      if (to > highest) highest = to, from = block;
-    }
   }
 };
 
@@ -153,23 +163,48 @@ TableReader::Links TableReader::linksOfBlocksWithRecords(const std::vector<Block
   for (std::uint32_t n = 1; n <= physical; ++n) {
     if (visited_[n]) {
       const auto count = fmt::RecordsInBlock(heads_[n].addDataSize, header_.recordSize, capacity);
-      if (count && *count > 0) links.note(n, heads_[n]);
+      if (count && *count > 0) links.note(heads_[n]);
     } else if (facts != nullptr && (*facts)[n].kind == BlockFacts::Kind::kData) {
-      links.note(n, (*facts)[n].head);
+      links.note((*facts)[n].head);
     }
   }
   return links;
 }
 
+// The links past the file's end from the ends of the order (the chain's
+// last block, the placed runs after it), judged. A link there shows blocks
+// lost past the end only where the file agrees or another such link does
+// (two links name one block): one link naming a block far past the end may
+// be damaged. The file agrees with a next link naming the very block after
+// its last (a file cut at a block's start), and with a back link naming it
+// only when the file ends inside a block (a cut there leaves a part): a
+// last block whose back link names the block after the file's end, while
+// the block before it links to it, is one link against another.
+TableReader::CutEvidence TableReader::judgeLinksPastEnd(std::vector<RestOrder::LinkPastEnd> links) const {
+  const std::uint32_t justPast = stats_.physicalBlocks + 1;
+  const bool endsInsideBlock = stats_.partialLastBlock || stats_.fileLength > blockOffset(justPast);
+  CutEvidence evidence;
+  for (const RestOrder::LinkPastEnd& link : links) {
+    const auto agreeing = std::count_if(links.begin(), links.end(),
+                                        [&](const RestOrder::LinkPastEnd& other) { return other.to == link.to; });
+    if ((link.to == justPast && (link.next || endsInsideBlock)) || agreeing > 1) {
+      if (link.to > evidence.lastLost) evidence.lastLost = link.to, evidence.from = link.block;
+    } else {
+      evidence.unproven.push_back(link);
+    }
+  }
+  return evidence;
+}
+
 // Bytes after the last block that can be read as one: fewer than a block
 // header, or every block past block 65535. No part of the table when the
-// chain runs whole and no link names a block past the file's end.
-void TableReader::noteTrailingBytes(const Links& links) {
+// chain runs whole and no link shows blocks lost past the file's end.
+void TableReader::noteTrailingBytes(const CutEvidence& cut) {
   const std::uint64_t start = blockOffset(stats_.physicalBlocks + 1);
   if (stats_.partialLastBlock || stats_.fileLength <= start) return;
   stats_.trailingBytes = true;
   SalvageEntry entry;
-  const bool outside = chainWhole_ && links.highest <= stats_.physicalBlocks;
+  const bool outside = chainWhole_ && cut.lastLost == 0;
   entry.reason = outside ? SalvageReason::kNotInTable : SalvageReason::kTrailingBytes;
   entry.offset = start;
   entry.block = stats_.physicalBlocks + 1;
@@ -179,32 +214,61 @@ void TableReader::noteTrailingBytes(const Links& links) {
   if (outside) entry.detail += ", which no link names";
   entry.bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(entry.length, header_.blockSize())));
   try {
-    entry.bytes.resize(file_.readAt(start, entry.bytes.data(), entry.bytes.size()));
+    entry.bytes.resize(source_.readAt(start, entry.bytes.data(), entry.bytes.size()));
   } catch (const platform::SystemError&) {
     entry.bytes.clear();
   }
   report_.add(std::move(entry));
 }
 
-// A link naming a block past the file's end: the file held at least that
+// Links that show blocks past the file's end: the file held at least that
 // many blocks and was cut short. Every block from the end of the file up to
-// the highest one named is lost (a few bytes of the first of them may be
+// the highest one shown is lost (a few bytes of the first of them may be
 // left: they are the trailing bytes).
-void TableReader::noteBlocksCutOff(const Links& links) {
+void TableReader::noteBlocksCutOff(const CutEvidence& cut) {
   std::uint32_t first = stats_.physicalBlocks + 1;
   if (!stats_.partialLastBlock && stats_.fileLength > blockOffset(first)) ++first;
-  if (links.highest < first || stats_.blocksBeyondLimit > 0) return;
+  if (cut.lastLost < first || stats_.blocksBeyondLimit > 0) return;
   SalvageEntry entry;
   entry.reason = SalvageReason::kBlocksCutOff;
   entry.offset = stats_.fileLength;
   entry.block = first;
-  entry.blocks = links.highest - first + 1;
+  entry.blocks = cut.lastLost - first + 1;
   entry.records = 0;
   entry.length = static_cast<std::uint64_t>(entry.blocks) * header_.blockSize();
-  entry.detail = "block " + std::to_string(links.from) + " links to block " + std::to_string(links.highest) +
+  entry.detail = "block " + std::to_string(cut.from) + " links to block " + std::to_string(cut.lastLost) +
                  "; the file ends after block " + std::to_string(stats_.physicalBlocks) +
                  ": at least " + std::to_string(entry.blocks) +
                  (entry.blocks == 1 ? " block is missing" : " blocks are missing");
+  report_.add(std::move(entry));
+}
+
+// A chain that breaks, or blocks with records outside it, while no block
+// was left out: every record is kept, but some links disagree and the
+// order rests on those that agree. One entry says where.
+void TableReader::noteDamagedLinks(const CutEvidence& cut) {
+  // Where blocks were left out, the loss says the chain broke; links past
+  // the end that show nothing are told all the same.
+  const bool told = report_.blocksRejected() > 0;
+  const bool chainBroken = !chainWhole_ && stats_.chainBlocks > 0 && !told;
+  const bool outside = !rest_.blocks.empty() && !told;
+  if (!chainBroken && !outside && cut.unproven.empty()) return;
+  std::string detail;
+  auto add = [&](const std::string& part) { detail += (detail.empty() ? "" : "; ") + part; };
+  if (chainBroken) add("the chain ends: " + stats_.chainEnd);
+  if (outside)
+    add(std::to_string(rest_.blocks.size()) + (rest_.blocks.size() == 1 ? " block" : " blocks") +
+        " with records outside the chain, placed by their links");
+  for (const RestOrder::LinkPastEnd& link : cut.unproven)
+    add("block " + std::to_string(link.block) + (link.next ? " links to block " : " links back to block ") +
+        std::to_string(link.to) + " past the file's end, which no other link names: a damaged link, or blocks lost");
+  SalvageEntry entry;
+  entry.reason = SalvageReason::kDamagedLinks;
+  entry.block = stats_.lastChainBlock != 0 ? stats_.lastChainBlock : (rest_.blocks.empty() ? 1 : rest_.blocks[0].block);
+  entry.offset = blockOffset(entry.block);
+  entry.records = 0;
+  entry.length = 0;
+  entry.detail = std::move(detail);
   report_.add(std::move(entry));
 }
 
@@ -215,6 +279,7 @@ void TableReader::planRest() {
   bool unread = false;
   for (std::uint32_t n = 1; n <= physical && !unread; ++n) unread = !visited_[n];
   Links links;
+  std::vector<RestOrder::LinkPastEnd> pastEnd;
   if (unread) {
     std::vector<BlockFacts> facts(physical + 1);
     for (std::uint32_t n = 1; n <= physical; ++n) {
@@ -228,12 +293,17 @@ void TableReader::planRest() {
     }
     links = linksOfBlocksWithRecords(&facts);
     rest_ = OrderRest(facts, chainPrev_, keySize_ > 0);
+    pastEnd = rest_.linksPastEnd;
     rejectRest(facts, links);
   } else {
     links = linksOfBlocksWithRecords(nullptr);
+    if (chainPrev_ != 0 && heads_[chainPrev_].next > physical)
+      pastEnd.push_back({chainPrev_, heads_[chainPrev_].next, true});
   }
-  noteTrailingBytes(links);
-  noteBlocksCutOff(links);
+  const CutEvidence cut = judgeLinksPastEnd(std::move(pastEnd));
+  noteTrailingBytes(cut);
+  noteBlocksCutOff(cut);
+  noteDamagedLinks(cut);
 }
 
 // Rejects the blocks outside the chain that give no records, and the copies

@@ -1,6 +1,7 @@
 #include "tables/engine/write_target.h"
 
 #include "platform/files.h"
+#include "tables/engine/byte_source.h"
 #include "tables/engine/engine_error.h"
 #include "tables/engine/header_read.h"
 #include "tables/engine/held_files.h"
@@ -13,7 +14,8 @@ namespace {
 constexpr std::uint8_t kWriteProtected = 1;
 
 format::TableHeader ReadHeader(platform::File& file, const std::string& path) {
-  format::HeaderVerdict verdict = ReadTableHeader(file, file.size());
+  FileSource source(&file);
+  format::HeaderVerdict verdict = ReadTableHeader(source, source.size());
   if (verdict.encrypted) throw EngineError(code::kNotSufficientTableRights, {TableContext(path)});
   if (!verdict.sound()) throw EngineError(code::kHeaderCorrupt, {TableContext(path)});
   return std::move(verdict.header);

@@ -135,7 +135,8 @@ class Inferrer {
         return refuse("в таблице нет записей: в файле только заголовок");
       if (length <= kOneBlock)
         return refuse("файл слишком короток (" + ByteCount(static_cast<std::size_t>(length)) +
-                      "): в нём нет места и для заголовка, и для блока с записями");
+                      "): в нём не больше одного блока, и ни заголовок, ни блок с записями за ним "
+                      "не читаются; по такому файлу его структуру не восстановить");
       return refuse("в файле не найдено блоков данных таблицы Paradox: это не таблица, "
                     "она зашифрована или повреждена целиком");
     }
@@ -149,11 +150,11 @@ class Inferrer {
     openCompanions();
     headerBytes_.assign(prefix.begin(),
                         prefix.begin() + static_cast<std::ptrdiff_t>(std::min(prefix.size(), geometry_.headerSize)));
+    tail_ = ReadHeaderTail(headerBytes_);
     if (!findRecordSize()) return;
     records_ = SampleRecords(blocks_, geometry_.blockSize, recordSize_);
     if (records_.count() == 0) return refuse("в таблице нет записей");
     if (useSoundHeader()) return;
-    tail_ = ReadHeaderTail(headerBytes_);
     checkPrimaryIndex();
     layOut();
   }
@@ -202,7 +203,17 @@ class Inferrer {
   bool findRecordSize() {
     std::size_t required = 0;
     if (validity_) required = Width(validity_->fields);
-    RecordSizeFinding found = FindRecordSize(blocks_, geometry_.blockSize, required, blobs_.get());
+    const std::vector<KnownCount> known = countsFromIndex();
+    // The tail's field count weighs the sizes as that many fields; a count
+    // no size fits is not this table's.
+    const std::size_t count = tail_.fieldCount;
+    RecordSizeFinding found = FindRecordSize(blocks_, geometry_.blockSize, required, blobs_.get(), known, count);
+    if (count != 0 && found.recordSize == 0 && !found.noRecords)
+      found = FindRecordSize(blocks_, geometry_.blockSize, required, blobs_.get(), known);
+    if (!known.empty() && found.candidates.empty() && !found.noRecords) {
+      // The .PX's counts fit no size: they are not this file's.
+      found = FindRecordSize(blocks_, geometry_.blockSize, required, blobs_.get());
+    }
     if (required != 0 && found.recordSize == 0 && !found.noRecords) {
       // The .VAL's fields do not fit the blocks: it belongs to another table.
       validity_.reset();
@@ -226,6 +237,24 @@ class Inferrer {
                             (required != 0 ? " — по списку полей в .VAL и числу записей в блоках"
                                            : " — по числу записей в блоках и байтам записей"));
     return true;
+  }
+
+  // The record counts of the .PX's leaves whose keys are the first bytes of
+  // the blocks they name: a key does not depend on the record size, so the
+  // index is tied to the file before the size is known.
+  std::vector<KnownCount> countsFromIndex() const {
+    std::vector<KnownCount> known;
+    if (!index_ || index_->keySize == 0) return known;
+    for (const IndexLeaf& leaf : index_->leaves) {
+      for (const SampledBlock& b : blocks_) {
+        if (b.number != leaf.block || leaf.key.empty() || leaf.records == 0 ||
+            fmt::kBlockHeaderSize + leaf.key.size() > b.bytes.size())
+          continue;
+        if (std::equal(leaf.key.begin(), leaf.key.end(), b.bytes.begin() + fmt::kBlockHeaderSize))
+          known.push_back({leaf.block, leaf.records});
+      }
+    }
+    return known;
   }
 
   // A header whose fixed part, field list and tail hold together and agree
@@ -330,6 +359,10 @@ class Inferrer {
 
     for (const OpenAlternative& open : layout.open) out_.undetermined.push_back(AlternativeWords(open));
     if (!q.fieldCount) MergePadding(layout.fields);
+    for (std::size_t i = 0; i + 1 < layout.fields.size(); ++i) {
+      if (HiddenBoundary(layout.fields[i], layout.fields[i + 1]))
+        out_.undetermined.push_back(HiddenBoundaryWords(i, layout.fields[i], layout.fields[i + 1]));
+    }
     for (const LaidField& f : layout.fields) {
       if (f.kind == Kind::kEmpty && !f.given) out_.undetermined.push_back(EmptyRunWords(f));
     }
@@ -355,6 +388,20 @@ class Inferrer {
     sortOrder(s, level);
     s.tableName = validity_ ? validity_->tableName : tail_.tableName;
     out_.structure = s;
+  }
+
+  // Two text fields read from the values whose boundary no zero byte shows:
+  // the first is full in every record where the second is not empty, so
+  // the bytes read as well as one field, or as two cut elsewhere. Only the
+  // letters on either side would tell, and a code like "B1406" has the same
+  // letters in every record: that is no evidence.
+  bool HiddenBoundary(const LaidField& a, const LaidField& b) const {
+    if (a.kind != Kind::kAlpha || b.kind != Kind::kAlpha || a.given || b.given) return false;
+    for (std::size_t r = 0; r < records_.count(); ++r) {
+      const fmt::Bytes rec = records_.record(r);
+      if (rec[b.start] != 0 && rec[a.end() - 1] == 0) return false;
+    }
+    return true;
   }
 
   // The type of field i: as given, else from its kind, with the choices

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <set>
 
 namespace goodsfix::structure {
@@ -32,6 +33,31 @@ double TailLog(const SampledBlock& block, std::size_t from) {
   return log;
 }
 
+// How far apart two periods' shares of repeated bytes must be to tell.
+constexpr double kPeriodSlack = 0.05;
+// Fewer byte pairs than this tell nothing of a period.
+constexpr std::size_t kPeriodPairs = 64;
+
+// Of the byte pairs lag apart among the blocks' records (the bytes before
+// the last record, which every size the counts allow reads as records),
+// those not both zero: the share that are equal.
+std::optional<double> PeriodMatch(const std::vector<SampledBlock>& blocks, std::size_t lag) {
+  std::size_t pairs = 0, equal = 0;
+  for (const SampledBlock& b : blocks) {
+    if (b.header.addDataSize <= 0) continue;
+    const std::size_t end =
+        std::min(b.bytes.size(), format::kBlockHeaderSize + static_cast<std::size_t>(b.header.addDataSize));
+    for (std::size_t i = format::kBlockHeaderSize; i + lag < end; ++i) {
+      const std::uint8_t x = b.bytes[i], y = b.bytes[i + lag];
+      if (x == 0 && y == 0) continue;
+      ++pairs;
+      if (x == y) ++equal;
+    }
+  }
+  if (pairs < kPeriodPairs) return std::nullopt;
+  return static_cast<double>(equal) / static_cast<double>(pairs);
+}
+
 }  // namespace
 
 std::vector<SampledBlock> SampleBlocks(ByteReader& file, const Geometry& g) {
@@ -58,6 +84,17 @@ std::vector<SampledBlock> SampleBlocks(ByteReader& file, const Geometry& g) {
                   b.header.prev <= g.blocks && b.header.next != n && b.header.prev != n &&
                   b.header.addDataSize > -limit && b.header.addDataSize <= limit - 7;
     blocks.push_back(std::move(b));
+  }
+  // A block header of zero bytes says the block is a chain of its own; when
+  // another block names it as its neighbour, the zeros are damage (a header
+  // zeroed past its end into block 1), and the records behind them may be
+  // damaged too: such a block is not read.
+  for (SampledBlock& b : blocks) {
+    if (!b.plausible || !AllZero(b.bytes, 0, format::kBlockHeaderSize)) continue;
+    const bool named = std::any_of(blocks.begin(), blocks.end(), [&](const SampledBlock& o) {
+      return &o != &b && o.plausible && (o.header.next == b.number || o.header.prev == b.number);
+    });
+    if (named) b.plausible = false;
   }
   return blocks;
 }
@@ -99,7 +136,8 @@ RecordSet SampleRecords(const std::vector<SampledBlock>& blocks, std::size_t blo
 }
 
 RecordSizeFinding FindRecordSize(const std::vector<SampledBlock>& blocks, std::size_t blockSize,
-                                 std::size_t required, BlobFile* blobs) {
+                                 std::size_t required, BlobFile* blobs, const std::vector<KnownCount>& known,
+                                 std::size_t fieldCount) {
   RecordSizeFinding finding;
   std::vector<const SampledBlock*> data;
   for (const SampledBlock& b : blocks) {
@@ -119,6 +157,14 @@ RecordSizeFinding FindRecordSize(const std::vector<SampledBlock>& blocks, std::s
   for (std::size_t size = 1; size + format::kBlockHeaderSize <= blockSize; ++size) {
     if (required != 0 && size != required) continue;
     if (named.size() == 1 && size != *named.begin()) continue;
+    if (size < fieldCount) continue;
+    const bool counted = std::all_of(known.begin(), known.end(), [&](const KnownCount& k) {
+      for (const SampledBlock* b : data) {
+        if (b->number == k.block) return RecordsOf(*b, blockSize, size) == std::optional<std::size_t>(k.records);
+      }
+      return true;
+    });
+    if (!counted) continue;
     std::size_t agree = 0, holding = 0;
     for (const SampledBlock* b : data) {
       const auto count = RecordsOf(*b, blockSize, size);
@@ -149,16 +195,16 @@ RecordSizeFinding FindRecordSize(const std::vector<SampledBlock>& blocks, std::s
   struct Weighed {
     std::size_t size;
     double score;
-    std::vector<std::pair<Kind, std::size_t>> fields;
   };
   std::vector<Weighed> weighings;
   for (std::size_t size : finding.candidates) {
     RecordSet set = SampleRecords(weighed, blockSize, size, std::numeric_limits<std::size_t>::max());
     if (set.count() == 0) continue;
-    const Layout layout = FindLayout(set, {}, blobs);
+    LayoutQuestion question;
+    if (fieldCount != 0) question.fieldCount = fieldCount;
+    const Layout layout = FindLayout(set, question, blobs);
     if (!layout.found) continue;
-    Weighed w{size, layout.score, {}};
-    for (const LaidField& f : layout.fields) w.fields.emplace_back(f.kind, f.width);
+    Weighed w{size, layout.score};
     for (const SampledBlock& b : weighed) {
       const auto count = RecordsOf(b, blockSize, size);
       if (count) w.score += TailLog(b, format::kBlockHeaderSize + *count * size);
@@ -166,26 +212,13 @@ RecordSizeFinding FindRecordSize(const std::vector<SampledBlock>& blocks, std::s
     weighings.push_back(std::move(w));
   }
   // A size whose best layout repeats the fields of a size that divides it
-  // reads that size's records two or more at a time.
-  auto repeats = [&](const Weighed& large) {
-    for (const Weighed& small : weighings) {
-      if (small.size >= large.size || large.size % small.size != 0 || small.fields.empty()) continue;
-      const std::size_t copies = large.size / small.size;
-      if (large.fields.size() != copies * small.fields.size()) continue;
-      bool same = true;
-      for (std::size_t i = 0; same && i < large.fields.size(); ++i) {
-        const auto& a = large.fields[i];
-        const auto& b = small.fields[i % small.fields.size()];
-        same = a.second == b.second && (a.first == b.first || a.first == Kind::kEmpty || b.first == Kind::kEmpty);
-      }
-      if (same) return true;
-    }
-    return false;
-  };
+  // reads the same bytes as that size's records two or more at a time: it
+  // scores about as well, and only the values (or the bytes behind the last
+  // records) tell which is the table's. Neither is set aside: when their
+  // scores are close the size stays open.
   double best = kImpossible, second = kImpossible;
   std::size_t bestSize = 0;
   for (const Weighed& w : weighings) {
-    if (repeats(w)) continue;
     if (w.score > best) {
       second = best;
       best = w.score;
@@ -194,7 +227,20 @@ RecordSizeFinding FindRecordSize(const std::vector<SampledBlock>& blocks, std::s
       second = w.score;
     }
   }
-  if (bestSize != 0 && best - second >= kDecisiveMargin) finding.recordSize = bestSize;
+  if (bestSize == 0 || best - second < kDecisiveMargin) return finding;
+  // The layouts weigh the values field by field; the bytes' period is a
+  // check of its own that no layout model shares. Records of one size
+  // repeat their columns (a field's constant bytes, its zero padding) at
+  // that size; a size whose records interleave the true ones does not. A
+  // size that is no multiple of the chosen one yet repeats the bytes
+  // clearly better leaves the size open.
+  const std::optional<double> chosen = PeriodMatch(weighed, bestSize);
+  for (std::size_t size : finding.candidates) {
+    if (size % bestSize == 0 || !chosen) continue;
+    const std::optional<double> other = PeriodMatch(weighed, size);
+    if (other && *other > *chosen + kPeriodSlack) return finding;
+  }
+  finding.recordSize = bestSize;
   return finding;
 }
 

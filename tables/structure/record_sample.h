@@ -48,9 +48,19 @@ struct RecordSizeFinding {
   bool noRecords = false;               // no block holds a record
 };
 
-// required: a size other evidence gives (a .VAL), or 0.
+// The records a block holds, known from other evidence (a .PX's leaves).
+struct KnownCount {
+  std::uint32_t block = 0;
+  std::size_t records = 0;
+};
+
+// required: a size other evidence gives (a .VAL), or 0. known: counts a
+// size must give the blocks named (those sampled). fieldCount: the number
+// of fields the header's surviving tail gives, or 0; the records at a size
+// are then weighed as that many fields.
 RecordSizeFinding FindRecordSize(const std::vector<SampledBlock>& blocks, std::size_t blockSize,
-                                 std::size_t required, BlobFile* blobs);
+                                 std::size_t required, BlobFile* blobs,
+                                 const std::vector<KnownCount>& known = {}, std::size_t fieldCount = 0);
 
 // The records of the sampled blocks at this size, spread over the blocks.
 RecordSet SampleRecords(const std::vector<SampledBlock>& blocks, std::size_t blockSize,

@@ -55,6 +55,13 @@ std::string FieldsWords(const std::vector<LaidField>& fields) {
   return text;
 }
 
+std::string HiddenBoundaryWords(std::size_t index, const LaidField& first, const LaidField& second) {
+  return FieldNumbers(index + 1, index + 2) + ": одно текстовое поле из " + Characters(first.width + second.width) +
+         " или два (" + std::to_string(first.width) + " и " + std::to_string(second.width) +
+         " или иначе): первое заполнено до конца во всех записях, где второе не пусто, так что граница между "
+         "ними по записям не видна";
+}
+
 std::string AlternativeWords(const OpenAlternative& open) {
   std::string range = open.best.empty() ? "запись" : FieldNumbers(open.first + 1, open.first + open.best.size());
   return range + ": " + FieldsWords(open.best) + ", или " + FieldsWords(open.other);

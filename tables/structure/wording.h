@@ -22,6 +22,9 @@ std::string FieldsWords(const std::vector<LaidField>& fields);
 // the 0-based position of the alternative's first field in the layout.
 std::string AlternativeWords(const OpenAlternative& open);
 std::string EmptyRunWords(const LaidField& run);
+// Two text fields whose boundary no zero byte shows; index: the first's
+// 0-based position.
+std::string HiddenBoundaryWords(std::size_t index, const LaidField& first, const LaidField& second);
 std::string PaddingDoubtWords(std::size_t index, const LaidField& field);
 std::string TypeName(format::FieldType type);
 std::string ByteCount(std::size_t n);

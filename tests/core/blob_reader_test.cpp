@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "tables/engine/table_family.h"
 #include "tables/engine/table_reader.h"
+#include "tests/support/memory_source.h"
 #include "tests/support/table_fixture.h"
 #include "tests/support/samples.h"
 #include "tests/support/temp_dir.h"
@@ -75,10 +76,11 @@ std::vector<std::string> DumpNotes(bool withBlobFile) {
       MemoRecord(t, 10, "", 0, 0, 0),                      // empty
   };
   t.blocks.push_back(block);
-  testing::TempDir dir;
-  testing::WriteFileBytes(dir.file("m.db"), t.bytes());
-  if (withBlobFile) testing::WriteFileBytes(dir.file("m.mb"), BlobFile());
-  TableReader reader(dir.file("m.db"));
+  const std::string tableBytes = t.bytes();
+  const std::string blobBytes = BlobFile();
+  MemorySource table = testing::InMemory(tableBytes, "m.db");
+  MemorySource blobFile = testing::InMemory(blobBytes, "m.mb");
+  TableReader reader(table, withBlobFile ? &blobFile : nullptr);
   std::vector<std::string> notes;
   RecordView record;
   while (reader.next(&record)) notes.push_back(cli::DumpBlobValue(reader.readBlob(record.bytes, 1)));

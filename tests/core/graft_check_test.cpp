@@ -3,16 +3,14 @@
 #include "tables/error.h"
 #include "tables/graft_check.h"
 #include "tables/format/header.h"
+#include "tests/support/memory_source.h"
 #include "tests/support/samples.h"
 #include "tests/support/table_fixture.h"
-#include "tests/support/temp_dir.h"
 
 namespace goodsfix {
 namespace {
 
 using testing::PatternTable;
-using testing::TempDir;
-using testing::WriteFileBytes;
 
 // The working copy of damaged under the first 300 bytes of donor.
 std::string Graft(const std::string& donor, const std::string& damaged) {
@@ -20,9 +18,8 @@ std::string Graft(const std::string& donor, const std::string& damaged) {
 }
 
 GraftReport CheckBytes(const std::string& bytes) {
-  TempDir dir;
-  WriteFileBytes(dir.file("w.db"), bytes);
-  return CheckGraft(dir.file("w.db"));
+  engine::MemorySource workingCopy = testing::InMemory(bytes, "w.db");
+  return CheckGraft(workingCopy);
 }
 
 std::string ErrorOf(const std::string& bytes) {

@@ -18,6 +18,7 @@
 #include "tables/error.h"
 #include "tables/format/header.h"
 #include "tables/graft_check.h"
+#include "tests/support/memory_source.h"
 #include "tests/support/table_fixture.h"
 #include "tests/support/samples.h"
 #include "tests/support/temp_dir.h"
@@ -78,16 +79,12 @@ std::uint16_t CodeOf(const std::function<void()>& f, std::vector<std::string>* l
   return 0;
 }
 
+// The reader and the graft check read the bytes in memory; the write
+// target, which opens a file to write, gets them in one.
 class HeaderDamage : public ::testing::TestWithParam<HeaderCase> {
  protected:
-  void SetUp() override {
-    bytes_ = GetParam().make();
-    path_ = dir_.file("t.db");
-    testing::WriteFileBytes(path_, bytes_);
-  }
-  testing::TempDir dir_;
+  void SetUp() override { bytes_ = GetParam().make(); }
   std::string bytes_;
-  std::string path_;
 };
 
 TEST_P(HeaderDamage, StagesGiveTheExpectedVerdict) {
@@ -99,7 +96,8 @@ TEST_P(HeaderDamage, StagesGiveTheExpectedVerdict) {
 
 TEST_P(HeaderDamage, ReaderAgrees) {
   std::vector<std::string> lines;
-  EXPECT_EQ(CodeOf([&] { engine::TableReader reader(path_); }, &lines), EngineCode(GetParam().verdict));
+  engine::MemorySource table = testing::InMemory(bytes_);
+  EXPECT_EQ(CodeOf([&] { engine::TableReader reader(table, nullptr); }, &lines), EngineCode(GetParam().verdict));
   if (GetParam().verdict != Verdict::kSound && GetParam().verdict != Verdict::kEncrypted) {
     const auto verdict = format::JudgeTableHeader(
         format::Bytes(reinterpret_cast<const std::uint8_t*>(bytes_.data()), bytes_.size()));
@@ -109,14 +107,18 @@ TEST_P(HeaderDamage, ReaderAgrees) {
 }
 
 TEST_P(HeaderDamage, WriteTargetAgrees) {
-  EXPECT_EQ(CodeOf([&] { engine::OpenWriteTarget(path_); }), EngineCode(GetParam().verdict));
-  EXPECT_EQ(testing::ReadFileBytes(path_), bytes_);
+  testing::TempDir dir;
+  const std::string path = dir.file("t.db");
+  testing::WriteFileBytes(path, bytes_);
+  EXPECT_EQ(CodeOf([&] { engine::OpenWriteTarget(path); }), EngineCode(GetParam().verdict));
+  EXPECT_EQ(testing::ReadFileBytes(path), bytes_);
 }
 
 TEST_P(HeaderDamage, GraftCheckAgrees) {
   const Verdict expected = GetParam().verdict;
   try {
-    const GraftReport report = CheckGraft(path_);
+    engine::MemorySource workingCopy = testing::InMemory(bytes_);
+    const GraftReport report = CheckGraft(workingCopy);
     EXPECT_TRUE(expected != Verdict::kFixedPart && expected != Verdict::kFieldList)
         << "the graft check went on";
     EXPECT_EQ(report.tailFits, expected != Verdict::kTail) << report.tailProblem;

@@ -131,7 +131,9 @@ std::vector<Damage> Damages(bool keyed) {
        [](int block, int) { return block >= 7; }, {{SalvageReason::kBlocksCutOff, 1}}},
       {"JunkAppended", [](TableImage& i, std::string&) { i.append(Noise(1500, 11)); }, Nothing,
        {{SalvageReason::kNotInTable, 2}}},
-      {"TwoBlocksSwapped", [](TableImage& i, std::string&) { i.swapBlocks(2, 6); }, Nothing, {}},
+      // Every record comes back in order; the broken chain is told.
+      {"TwoBlocksSwapped", [](TableImage& i, std::string&) { i.swapBlocks(2, 6); }, Nothing,
+       {{SalvageReason::kDamagedLinks, 1}}},
       // The last block, of ten records, claims the 26 records and the place
       // of block 2.
       {"BlockHeaderCopiedFromAnotherBlock",

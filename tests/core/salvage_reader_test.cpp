@@ -8,9 +8,9 @@
 
 #include "tables/engine/engine_error.h"
 #include "tables/engine/table_reader.h"
+#include "tests/support/memory_source.h"
 #include "tests/support/table_fixture.h"
 #include "tests/support/samples.h"
-#include "tests/support/temp_dir.h"
 
 namespace goodsfix::engine {
 namespace {
@@ -23,10 +23,8 @@ struct Read {
 };
 
 Read ReadAll(const std::string& bytes) {
-  testing::TempDir dir;
-  const std::string path = dir.file("t.db");
-  testing::WriteFileBytes(path, bytes);
-  TableReader reader(path);
+  MemorySource table = testing::InMemory(bytes);
+  TableReader reader(table, nullptr);
   Read read;
   RecordView record;
   while (reader.next(&record)) {
@@ -160,7 +158,10 @@ const SalvageCase kCases[] = {
        PutBlock(f, 5, b3);
        return f.substr(0, kHeader + 3 * kBlock);
      },
-     Ids({1, 2, 5}), SalvageReason::kBlocksCutOff, 1},
+     // Block 2 links to place 3, whose block links back to place 4 past the
+     // end: blocks lost, or one damaged link (the last block's prev link
+     // looks the same). Told as damaged links; no loss is claimed on one link.
+     Ids({1, 2, 5}), SalvageReason::kDamagedLinks, 1},
     {"CutInsideARecord",
      [] { return FiveBlocks().bytes().substr(0, kHeader + 4 * kBlock + 6 + 12 + 5); },
      {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}, SalvageReason::kCutByFileEnd, 2},
@@ -170,26 +171,30 @@ INSTANTIATE_TEST_SUITE_P(Cases, SalvagedRecords, ::testing::ValuesIn(kCases),
                          [](const auto& param) { return std::string(param.param.name); });
 
 // The blocks a cut took are counted from the farthest link into the
-// missing part, in words that fit the count.
+// missing part that the file or another link bears out, in words that fit
+// the count. One link naming a block far past the end proves no loss: it
+// may be damaged; it is told as a damaged link, and nothing is counted lost.
 TEST(SalvagedRecordsCut, DetailCountsTheBlocksTheCutTook) {
   TableFixture farLink = FiveBlocks();
-  farLink.blocks[1].next = 5;  // block 2 names block 5: 3, 4 and 5 are gone
+  farLink.blocks[1].next = 5;  // block 2 names block 5: 3, 4 and 5 gone, or a damaged link
   const struct {
     std::string bytes;
+    SalvageReason reason;
     std::string words;
   } cases[] = {
-      {FiveBlocks().bytes().substr(0, kHeader + 4 * kBlock),
+      {FiveBlocks().bytes().substr(0, kHeader + 4 * kBlock), SalvageReason::kBlocksCutOff,
        "block 4 links to block 5; the file ends after block 4: at least 1 block is missing"},
-      {farLink.bytes().substr(0, kHeader + 2 * kBlock),
-       "block 2 links to block 5; the file ends after block 2: at least 3 blocks are missing"},
+      {farLink.bytes().substr(0, kHeader + 2 * kBlock), SalvageReason::kDamagedLinks,
+       "block 2 links to block 5 past the file's end, which no other link names: a damaged link, or blocks lost"},
   };
   for (const auto& c : cases) {
     const Read read = ReadAll(c.bytes);
     std::string detail;
     for (const auto& entry : read.report.entries) {
-      if (entry.reason == SalvageReason::kBlocksCutOff) detail = entry.detail;
+      if (entry.reason == c.reason) detail = entry.detail;
     }
-    EXPECT_EQ(detail, c.words);
+    EXPECT_NE(detail.find(c.words), std::string::npos) << detail;
+    EXPECT_EQ(read.report.count(SalvageReason::kBlocksCutOff), c.reason == SalvageReason::kBlocksCutOff ? 1u : 0u);
   }
 }
 

@@ -17,6 +17,7 @@
 #include "tables/structure/infer.h"
 #include "tables/structure/record_sample.h"
 #include "tests/support/samples.h"
+#include "tests/support/structure_damage.h"
 #include "tests/support/table_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -390,6 +391,32 @@ TEST(StructureInference, RefusesWithAReason) {
          return d.file("t.db");
        },
        "размер записи"},
+      {"two whole numbers or one, in a block of three records",
+       [](const TempDir& d) {
+         // Read four bytes at a time, the records are 1, 1, 2, 2, 3 and an
+         // empty value: as likely a table of one field.
+         TableFixture t({{kI, 4, "Id"}, {kI, 4, "Long"}});
+         t.addRecords({t.record({std::int64_t{1}, std::int64_t{1}}), t.record({std::int64_t{2}, std::int64_t{2}}),
+                       t.record({std::int64_t{3}, FieldValue{}})});
+         testing::WriteFileBytes(d.file("t.db"), Zeroed(t.bytes(), 0, HeaderSizeOf(t)));
+         return d.file("t.db");
+       },
+       "размер записи"},
+      {"a code always full before a text",
+       [](const TempDir& d) {
+         // "B1406The Blob": a letter and digits, then a title; no zero byte
+         // shows where the code ends.
+         TableFixture t({{kI, 4, "Id"}, {kA, 5, "Film"}, {kA, 20, "Title"}});
+         std::vector<std::string> records;
+         for (int i = 0; i < 40; ++i) {
+           const std::string code = std::string(1, static_cast<char>('A' + i % 5)) + std::to_string(1000 + i * 37);
+           records.push_back(t.record({std::int64_t{i + 1}, code, kWords[i % 15]}));
+         }
+         t.addRecords(records);
+         testing::WriteFileBytes(d.file("t.db"), Zeroed(t.bytes(), 0, HeaderSizeOf(t)));
+         return d.file("t.db");
+       },
+       "граница между"},
       {"adjacent text fields full in every record",
        [](const TempDir& d) {
          TableFixture t({{kI, 4, "Id"}, {kA, 6, "Code"}, {kA, 4, "Kind"}});
@@ -420,6 +447,34 @@ TEST(StructureInference, RefusesWithAReason) {
     ASSERT_FALSE(inf.undetermined.empty());
     EXPECT_TRUE(Mentions(inf.undetermined, r.says)) << Lines(inf);
   }
+}
+
+// The rule the inference lives by, on every real table and each damage:
+// a structure it presents as fact is the original's (or flagged where it
+// may differ); anything else it refuses.
+TEST(StructureInferenceOnSamples, NeverPresentsAWrongStructureAsFact) {
+  GOODSFIX_REQUIRE_SAMPLES();
+  const std::string root = testing::SamplesDir();
+  std::size_t judged = 0;
+  for (const std::string& name : testing::SampleTables()) {
+    const std::string table = root + "/" + name;
+    for (const testing::HeaderDamage damage : testing::kHeaderDamages) {
+      SCOPED_TRACE(name + ", " + testing::HeaderDamageName(damage));
+      TempDir dir;
+      bool blocksHit = false;
+      std::string damaged;
+      try {
+        damaged = testing::CopyDamagedFamily(table, dir.path(), damage, 22, &blocksHit);
+      } catch (const std::exception&) {
+        continue;  // no header to damage: nothing to judge against
+      }
+      const Inference inf = structure::InferStructure(damaged);
+      const auto j = testing::JudgeInference(inf, table, blocksHit);
+      EXPECT_NE(j.verdict, testing::InferenceVerdict::kWrong) << j.why << "\n" << Lines(inf);
+      ++judged;
+    }
+  }
+  EXPECT_GT(judged, 0u);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "tables/engine/engine_error.h"
 #include "tables/engine/table_reader.h"
+#include "tests/support/memory_source.h"
 #include "tests/support/table_fixture.h"
 #include "tests/support/samples.h"
 #include "tests/support/temp_dir.h"
@@ -27,12 +28,10 @@ struct Outcome {
 };
 
 Outcome ReadBytes(const std::string& bytes) {
-  testing::TempDir dir;
-  const std::string path = dir.file("t.db");
-  testing::WriteFileBytes(path, bytes);
+  MemorySource table = testing::InMemory(bytes);
   Outcome outcome;
   try {
-    TableReader reader(path);
+    TableReader reader(table, nullptr);
     RecordView record;
     while (reader.next(&record)) {
       const auto id = record.bytes.subspan(0, 4);
@@ -179,6 +178,32 @@ const RecordsCase kRecordsCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedTableRecords, ::testing::ValuesIn(kRecordsCases),
                          [](const auto& param) { return std::string(param.param.name); });
 
+// The same bytes read from a file give the same records and the same
+// account, entry by entry.
+TEST_P(DamagedTableRecords, ReadFromAFileAsInMemory) {
+  const std::string bytes = GetParam().make();
+  const Outcome inMemory = ReadBytes(bytes);
+  testing::TempDir dir;
+  testing::WriteFileBytes(dir.file("t.db"), bytes);
+  TableReader reader(dir.file("t.db"));
+  std::vector<int> ids;
+  RecordView record;
+  while (reader.next(&record)) {
+    const auto id = record.bytes.subspan(0, 4);
+    ids.push_back(format::IsAllZero(id) ? 0 : static_cast<int>(format::DecodeInteger(id)));
+  }
+  EXPECT_EQ(ids, inMemory.ids);
+  const SalvageReport& fromFile = reader.salvage();
+  EXPECT_EQ(fromFile.byReason, inMemory.salvage.byReason);
+  ASSERT_EQ(fromFile.entries.size(), inMemory.salvage.entries.size());
+  for (std::size_t i = 0; i < fromFile.entries.size(); ++i) {
+    EXPECT_EQ(fromFile.entries[i].offset, inMemory.salvage.entries[i].offset) << i;
+    EXPECT_EQ(fromFile.entries[i].detail, inMemory.salvage.entries[i].detail) << i;
+    EXPECT_EQ(fromFile.entries[i].bytes, inMemory.salvage.entries[i].bytes) << i;
+  }
+  EXPECT_EQ(reader.stats().bytesRead, inMemory.stats.bytesRead);
+}
+
 TEST(DamagedTableStats, NameWhyTheChainEndedAndWhatWasRejected) {
   Outcome loop = ReadBytes(With([](TableFixture& t) { t.blocks[2].next = 1; }));
   EXPECT_NE(loop.stats.chainEnd.find("loop"), std::string::npos) << loop.stats.chainEnd;
@@ -245,11 +270,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, RejectedBlocksOfTheAccount, ::testing::ValuesIn(
                          [](const auto& param) { return std::string(param.param.name); });
 
 TEST(DamagedTableHeader, ErrorNamesTheFileAndTheFault) {
-  testing::TempDir dir;
-  const std::string path = dir.file("Goods.db");
-  testing::WriteFileBytes(path, ThreeBlockTable().image().patch(0x04, "\x09").bytes());
+  const std::string path = "/data/Goods.db";
+  const std::string bytes = ThreeBlockTable().image().patch(0x04, "\x09").bytes();
+  MemorySource table = testing::InMemory(bytes, path);
   try {
-    TableReader reader(path);
+    TableReader reader(table, nullptr);
     FAIL() << "opened";
   } catch (const EngineError& e) {
     const auto lines = e.lines();
@@ -276,9 +301,9 @@ TEST(DamagedTableHeader, MissingTableIsNoSuchTable) {
 }
 
 TEST(TableReaderRewind, ReadsTheSameRecordsAgain) {
-  testing::TempDir dir;
-  testing::WriteFileBytes(dir.file("t.db"), ThreeBlockTable().bytes());
-  TableReader reader(dir.file("t.db"));
+  const std::string bytes = ThreeBlockTable().bytes();
+  MemorySource table = testing::InMemory(bytes);
+  TableReader reader(table, nullptr);
   RecordView record;
   int first = 0;
   while (reader.next(&record)) ++first;

@@ -8,6 +8,7 @@
 
 #include "tables/engine/table_reader.h"
 #include "tables/format/header.h"
+#include "tests/support/memory_source.h"
 #include "tests/support/table_fixture.h"
 #include "tests/support/samples.h"
 #include "tests/support/temp_dir.h"
@@ -18,8 +19,7 @@ namespace {
 using testing::PutLe16;
 using testing::PutLe32;
 
-std::vector<std::string> Records(const std::string& path) {
-  TableReader reader(path);
+std::vector<std::string> Records(TableReader& reader) {
   std::vector<std::string> records;
   RecordView record;
   while (reader.next(&record)) records.emplace_back(record.bytes.begin(), record.bytes.end());
@@ -43,7 +43,6 @@ std::string Grafted(std::string table, std::uint32_t records, std::uint16_t bloc
 
 TEST(GraftedHeaderTest, EverySampleGivesAllItsRecordsUnderADonorsCounters) {
   GOODSFIX_REQUIRE_SAMPLES();
-  testing::TempDir dir;
   int checked = 0;
   for (const auto& name : testing::SampleTables()) {
     if (name.rfind("paradoxdriver/encrypt/", 0) == 0) continue;
@@ -52,15 +51,17 @@ TEST(GraftedHeaderTest, EverySampleGivesAllItsRecordsUnderADonorsCounters) {
     if (format::DecodeLe16(format::Bytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), 2) <
         format::kGraftSize)
       continue;  // a Paradox 3.0 header shorter than the graft
-    const auto expected = Records(path);
+    TableReader own(path);
+    const auto expected = Records(own);
     const struct {
       std::uint32_t records;
       std::uint16_t blocks;
     } donors[] = {{0, 0}, {2, 1}, {1000000, 60000}};
     for (const auto& donor : donors) {
-      const std::string grafted = dir.file("grafted.db");
-      testing::WriteFileBytes(grafted, Grafted(bytes, donor.records, donor.blocks));
-      EXPECT_EQ(Records(grafted), expected) << name << " under a donor of " << donor.records << " records";
+      const std::string grafted = Grafted(bytes, donor.records, donor.blocks);
+      MemorySource table = testing::InMemory(grafted, "grafted.db");
+      TableReader reader(table, nullptr);
+      EXPECT_EQ(Records(reader), expected) << name << " under a donor of " << donor.records << " records";
     }
     ++checked;
   }

@@ -8,7 +8,7 @@
 #include "tables/engine/table_reader.h"
 #include "tests/support/table_fixture.h"
 #include "tests/support/samples.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/memory_source.h"
 
 namespace goodsfix::engine {
 namespace {
@@ -39,8 +39,9 @@ std::string LargeTable() {
   return t.bytes();
 }
 
-std::uint64_t ReadAll(const std::string& path) {
-  TableReader reader(path);
+std::uint64_t ReadAll(const std::string& bytes) {
+  MemorySource table = testing::InMemory(bytes);
+  TableReader reader(table, nullptr);
   RecordView record;
   std::uint64_t n = 0;
   while (reader.next(&record)) ++n;
@@ -48,14 +49,12 @@ std::uint64_t ReadAll(const std::string& path) {
 }
 
 TEST(ReadProgressTest, ReportsEveryMegabyteAndTheEnd) {
-  testing::TempDir dir;
   const std::string bytes = LargeTable();
-  testing::WriteFileBytes(dir.file("t.db"), bytes);
   std::vector<Report> reports;
   std::uint64_t records = 0;
   {
     ListenerGuard guard(reports);
-    records = ReadAll(dir.file("t.db"));
+    records = ReadAll(bytes);
   }
   ASSERT_EQ(records, 240000u);
   ASSERT_EQ(reports.size(), bytes.size() / kReadProgressStep + 1);
@@ -73,11 +72,9 @@ TEST(ReadProgressTest, ReportsEveryMegabyteAndTheEnd) {
 }
 
 TEST(ReadProgressTest, ARemovedListenerHearsNothing) {
-  testing::TempDir dir;
-  testing::WriteFileBytes(dir.file("t.db"), LargeTable());
   std::vector<Report> reports;
   { ListenerGuard guard(reports); }
-  ReadAll(dir.file("t.db"));
+  ReadAll(LargeTable());
   EXPECT_TRUE(reports.empty());
 }
 

@@ -190,6 +190,10 @@ InferenceJudgement JudgeInference(const structure::Inference& inference, const s
     j.why += "the damage reached block 1";
   }
   j.verdict = flagged ? InferenceVerdict::kFlagged : InferenceVerdict::kExact;
+  j.sameVersion = got.version == want.version;
+  j.sameLanguage = got.sortOrder == want.sortOrder && got.sortOrderID == want.sortOrderID && got.codePage == want.codePage;
+  j.sameNames = got.fields.size() == want.fields.size();
+  for (std::size_t i = 0; j.sameNames && i < got.fields.size(); ++i) j.sameNames = got.fields[i].name == want.fields[i].name;
   return j;
 }
 

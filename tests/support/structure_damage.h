@@ -46,6 +46,11 @@ const char* InferenceVerdictName(InferenceVerdict verdict);
 struct InferenceJudgement {
   InferenceVerdict verdict = InferenceVerdict::kRefused;
   std::string why;  // for flagged and wrong: what differs
+  // For a structure returned: whether the parts no value depends on are
+  // the original's too.
+  bool sameVersion = false;     // the header's level
+  bool sameLanguage = false;    // sort order byte, name and code page
+  bool sameNames = false;       // field names
 };
 
 // original: the intact sample the damaged file was made from.
