@@ -9,6 +9,7 @@
 #include "platform/console.h"
 #include "platform/directory.h"
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "tables/check.h"
 
 namespace goodsfix::cli {

@@ -40,13 +40,6 @@ const char kRepairHelp[] =
     "                 may be no file of the repair's tables, and is replaced in\n"
     "                 one step\n";
 
-// The error box's rule: a full stop after a text whose last byte, unsigned,
-// lies above the full stop's code.
-std::string WithFullStop(std::string text) {
-  if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
-  return text;
-}
-
 // The report is written like every file of ours: never over a file of the
 // repair, never into a pipe or a device, and in one step (a file built
 // beside it and renamed over it). All of this is settled before the repair

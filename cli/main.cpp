@@ -8,7 +8,7 @@
 #include "cli/commands.h"
 #include "platform/console.h"
 #include "platform/interrupt.h"
-#include "tables/engine/query.h"
+#include "tables/engine_shutdown.h"
 
 namespace {
 
@@ -71,12 +71,12 @@ int goodsfix::cli::RunPxtool(int argc, char** argv) {
     else if (command == "check") status = RunCheck(args);
     else status = UsageError("unknown command '" + command + "'");
   } catch (const goodsfix::platform::Interrupted&) {
-    goodsfix::engine::ShutdownEngine();
+    goodsfix::ShutdownEngine();
     goodsfix::platform::EndAsInterrupted();
   } catch (const std::exception& e) {
     std::cerr << e.what() << "\n";
     status = kExitFailure;
   }
-  goodsfix::engine::ShutdownEngine();
+  goodsfix::ShutdownEngine();
   return status;
 }

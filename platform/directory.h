@@ -27,8 +27,4 @@ struct DirectoryEntry {
 // byte. Throws SystemError when the folder cannot be listed.
 std::vector<DirectoryEntry> ListDirectory(const std::string& path, const std::string& prefix = "");
 
-// path and name joined with the system's folder separator (none added when
-// path already ends in one).
-std::string JoinPath(const std::string& path, const std::string& name);
-
 }  // namespace goodsfix::platform

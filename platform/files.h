@@ -212,8 +212,6 @@ std::string TemporaryFolder();
 // A fresh private folder for temporary files, created under the system's
 // temporary folder.
 std::string MakeTempDirectory(const std::string& prefix);
-// Removes an empty folder; false when it is not empty or cannot be removed.
-bool RemoveEmptyFolder(const std::string& path) noexcept;
 // Removes a folder and everything in it; never throws.
 void RemoveTree(const std::string& path) noexcept;
 

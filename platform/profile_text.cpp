@@ -126,6 +126,15 @@ std::string_view StripOnePairOfQuotes(std::string_view value) {
 
 bool HasLineEnder(std::string_view s) { return s.find_first_of(kLineEnders) != std::string_view::npos; }
 
+// The text's line break: the one ending its first line, else defaultNewline.
+std::string_view ProfileNewline(std::string_view text, std::string_view defaultNewline) {
+  const std::size_t end = text.find_first_of("\r\n");
+  if (end == std::string_view::npos) return defaultNewline;
+  if (text[end] == '\n') return "\n";
+  return (end + 1 < text.size() && text[end + 1] == '\n') ? std::string_view("\r\n")
+                                                           : std::string_view("\r");
+}
+
 }  // namespace
 
 std::optional<std::string> FindProfileValue(std::string_view text, std::string_view section,
@@ -146,14 +155,6 @@ bool IsWritableProfileEntry(std::string_view section, std::string_view key,
   return !Trim(section).empty() && section.find(']') == std::string_view::npos &&
          !HasLineEnder(section) && !trimmedKey.empty() && trimmedKey.front() != '[' &&
          key.find('=') == std::string_view::npos && !HasLineEnder(key) && !HasLineEnder(value);
-}
-
-std::string_view ProfileNewline(std::string_view text, std::string_view defaultNewline) {
-  const std::size_t end = text.find_first_of("\r\n");
-  if (end == std::string_view::npos) return defaultNewline;
-  if (text[end] == '\n') return "\n";
-  return (end + 1 < text.size() && text[end + 1] == '\n') ? std::string_view("\r\n")
-                                                           : std::string_view("\r");
 }
 
 std::string SetProfileValue(std::string_view text, std::string_view section, std::string_view key,

@@ -37,16 +37,14 @@ std::optional<std::string> FindProfileValue(std::string_view text, std::string_v
 bool IsWritableProfileEntry(std::string_view section, std::string_view key,
                             std::string_view value);
 
-// The file's line break: the one ending its first line, else defaultNewline.
-std::string_view ProfileNewline(std::string_view text, std::string_view defaultNewline);
-
 // The text with key set to value, every other byte kept as it was:
 //   - an existing key keeps its line and its spelling up to the '='; only the
 //     value after the '=' is replaced (a key line without '=' gets one);
 //   - a new key goes on a line of its own after the last non-blank line of
 //     its section;
 //   - a missing section is appended at the end of the text with the key.
-// New lines use the text's own line break (ProfileNewline). REQUIRES:
+// New lines use the text's own line break (the one ending its first line,
+// else defaultNewline). REQUIRES:
 // IsWritableProfileEntry(section, key, value).
 std::string SetProfileValue(std::string_view text, std::string_view section, std::string_view key,
                             std::string_view value, std::string_view defaultNewline);

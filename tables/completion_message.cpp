@@ -21,7 +21,8 @@ std::string Joined(const std::vector<std::string>& parts, const char* between) {
   return text;
 }
 
-// What the copy lost or set aside, in numbers; empty when nothing was.
+// What the copy lost, set aside or could not vouch for, in numbers; empty
+// when nothing was.
 std::vector<std::string> SalvageLines(const engine::SalvageReport& s) {
   std::vector<std::string> lines;
   if (s.blocksRejected() + s.recordsRejected() + s.recordsSetAside() > 0) {
@@ -38,6 +39,11 @@ std::vector<std::string> SalvageLines(const engine::SalvageReport& s) {
     if (s.recordsDoubtful() > 0)
       line += " Перенесены, но могут быть неверны: записей — " + std::to_string(s.recordsDoubtful()) + ".";
     lines.push_back(line);
+  } else if (s.recordsDoubtful() > 0) {
+    // Nothing left out, but records whose bytes may not be what was there:
+    // the user must look at them before trusting the result.
+    lines.push_back(std::string(kLossMark) + " Перенесены, но могут быть неверны: записей — " +
+                    std::to_string(s.recordsDoubtful()) + ".");
   }
   if (s.blobsUnreadable > 0) {
     // The records are there, but some memo or picture values are not:
@@ -66,11 +72,6 @@ std::string CompletionMessage(const std::string& result, const std::string& resu
   lines.push_back("Они будут созданы автоматически при следующем запуске Тарвел");
   for (std::string& line : SalvageLines(salvage)) lines.push_back(std::move(line));
   return Joined(lines, "\r\n");
-}
-
-bool CompletionWarns(const std::string& message) {
-  const std::string mark = std::string("\r\n") + kLossMark;
-  return message.find(mark) != std::string::npos;
 }
 
 }  // namespace goodsfix

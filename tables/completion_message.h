@@ -1,6 +1,6 @@
 // The repair's completion message: the lines that say where the result is
-// and what to do with it, then, only when the copy left something out, what
-// and how much, in plain words.
+// and what to do with it, then, only when the copy left something out or
+// kept records it cannot vouch for, what and how much, in plain words.
 #pragma once
 
 #include <string>
@@ -16,9 +16,5 @@ inline constexpr char kLossMark[] = "ВНИМАНИЕ!";
 // .MB, empty when it has none. Lines joined by CR LF, none after the last.
 std::string CompletionMessage(const std::string& result, const std::string& resultBlob,
                               const engine::SalvageReport& salvage);
-
-// True when the message says something was lost (a line begins with
-// kLossMark): the window then shows it with the warning icon.
-bool CompletionWarns(const std::string& message);
 
 }  // namespace goodsfix

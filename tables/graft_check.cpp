@@ -31,6 +31,16 @@ bool BlockParses(Bytes block, const format::TableHeader& header) {
   return format::RecordsInBlock(head.addDataSize, header.recordSize, capacity).has_value();
 }
 
+// A block whose count does not fit the table but whose header is one a
+// table writes: a count of bytes inside the block and links to blocks of
+// this file. Blocks of a table of another record size look so; bytes
+// written over a block (noise, another file's sectors) seldom do.
+bool LooksLikeABlock(Bytes block, std::uint64_t blocks, const format::TableHeader& header) {
+  const format::BlockHeader head = format::DecodeBlockHeader(block);
+  const auto used = static_cast<std::uint16_t>(head.addDataSize);
+  return used + format::kBlockHeaderSize < header.blockSize() && head.next <= blocks && head.prev <= blocks;
+}
+
 // Blocks of a smaller size that divides this one start where these do, and
 // their counts fit; the blocks of that size inside give them away: a count
 // that fits and a link naming a neighbour in the smaller size's numbering.
@@ -58,8 +68,7 @@ void ScanBlocks(engine::ByteSource& file, std::uint64_t length, const format::Ta
                 GraftReport& report) {
   if (length <= header.headerSize) return;
   const std::uint64_t blockSize = header.blockSize();
-  const std::uint64_t body = length - header.headerSize;
-  report.blocks = body / blockSize + (body % blockSize >= format::kBlockHeaderSize ? 1 : 0);
+  report.blocks = format::BlocksInFile(length, header.headerSize, header.blockSize()).count;
   const std::uint64_t run = std::max<std::uint64_t>(1, (std::uint64_t{1} << 20) / blockSize);
   std::vector<std::uint8_t> buffer(static_cast<std::size_t>(run * blockSize));
   std::vector<std::uint64_t> holding(header.maxTableSize, 0);  // by smaller size in KB
@@ -71,7 +80,10 @@ void ScanBlocks(engine::ByteSource& file, std::uint64_t length, const format::Ta
       if (at + format::kBlockHeaderSize > got) break;
       const Bytes block(buffer.data() + at,
                         std::min<std::size_t>(static_cast<std::size_t>(blockSize), got - at));
-      if (!BlockParses(block, header)) continue;
+      if (!BlockParses(block, header)) {
+        report.blocksOfAnotherRecordSize += LooksLikeABlock(block, report.blocks, header);
+        continue;
+      }
       ++report.blocksParsed;
       for (std::size_t kb = 1; kb < header.maxTableSize; ++kb)
         if (header.maxTableSize % kb == 0 && HoldsSmallerBlock(block, offset + at, header, kb)) ++holding[kb];
@@ -97,10 +109,17 @@ GraftReport CheckGraft(engine::ByteSource& file) {
   GraftReport report;
   report.hasBlobFields = HasBlobFields(verdict.header);
   ScanBlocks(file, length, verdict.header, report);
-  // Enciphered blocks cannot be judged by their headers.
-  if (!verdict.encrypted &&
-      (report.blocksParsed * 2 < report.blocks || report.blocksOfASmallerSize * 2 > report.blocks)) {
-    throw Error(kStructureMismatch);
+  // Enciphered blocks cannot be judged by their headers. Blocks that do
+  // not parse are evidence of another structure only where they look like
+  // a table's blocks; where they look like noise they are damage, and the
+  // repair takes what the rest holds.
+  if (!verdict.encrypted) {
+    const std::uint64_t unparsed = report.blocks - report.blocksParsed;
+    if (report.blocksOfASmallerSize * 2 > report.blocks ||
+        (report.blocksParsed * 2 < report.blocks && report.blocksOfAnotherRecordSize * 2 > unparsed)) {
+      throw Error(kStructureMismatch);
+    }
+    if (report.blocks > 0 && report.blocksParsed == 0) throw Error(kNoBlockReadable);
   }
   report.tailFits = verdict.sound();
   report.tailProblem = verdict.problem;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "tables/engine/byte_source.h"
+#include "tables/repair_messages.h"  // kNotATableHeader, kStructureMismatch, kNoBlockReadable
 
 namespace goodsfix {
 
@@ -22,6 +23,9 @@ struct GraftReport {
   // Of those, the most that hold blocks of one smaller size (blocks of
   // another table, a whole factor smaller, that start where these do).
   std::uint64_t blocksOfASmallerSize = 0;
+  // Blocks whose counts do not fit the table, yet whose headers look like
+  // a table's blocks (a count inside the block, links inside the file).
+  std::uint64_t blocksOfAnotherRecordSize = 0;
   bool hasBlobFields = false;      // memo, binary, formatted, OLE or graphic fields
   // The header's tail (tables/format/header.h): the damaged header's rest
   // matches the grafted offsets; else tailProblem says what does not.
@@ -29,20 +33,15 @@ struct GraftReport {
   std::string tailProblem;
 };
 
-// The user's messages of the check.
-inline constexpr char kStructureMismatch[] =
-    "ОШИБКА! Структура неповрежденной таблицы не совпадает со структурой поврежденной: "
-    "записи поврежденного файла не читаются с ее заголовком. Укажите неповрежденную "
-    "таблицу той же структуры!";
-inline constexpr char kNotATableHeader[] =
-    "ОШИБКА! Первые 300 байт неповрежденного файла не являются заголовком таблицы Paradox!";
-
 // Reads the working copy at path and checks it as described above. Throws
 // goodsfix::Error with kNotATableHeader when the header fails the engine's
-// fixed-part or field-list stage, and with kStructureMismatch when fewer
-// than half of the data blocks parse, or more than half hold blocks of a
-// smaller size (unless the table is encrypted, when block headers cannot be
-// judged). Links are never judged: a file cut short or with blocks swapped
+// fixed-part or field-list stage; with kStructureMismatch when more than
+// half of the data blocks hold blocks of a smaller size, or when fewer than
+// half parse and most of the others look like blocks of a table (of
+// another record size); with kNoBlockReadable when no block parses (unless
+// the table is encrypted, when block headers cannot be judged). Blocks
+// overwritten by noise are damage, not another structure: the repair takes
+// what the others hold. Links are never judged: a file cut short or with blocks swapped
 // is read all the same. Throws platform::SystemError when a read
 // fails.
 GraftReport CheckGraft(const std::string& path);

@@ -42,6 +42,7 @@
 #include "tables/graft_check.h"
 #include "tables/held_file.h"
 #include "tables/path_quote.h"
+#include "tables/repair_messages.h"
 #include "tables/repair_names.h"
 #include "tables/staged_result.h"
 #include "tables/working_copy.h"
@@ -56,8 +57,7 @@ using platform::SystemError;
 // opened: never waited on, never deleted.
 void RefuseResultThatIsNoFile(const RepairFiles& f) {
   if (const int reason = platform::NotAFileReason(f.resultFile)) {
-    throw Error("ОШИБКА копирования файла \"" + f.result + "\": " +
-                platform::SystemErrorText(reason));
+    throw Error(CopyFailedMessage(f.result, platform::SystemErrorText(reason)));
   }
 }
 
@@ -65,7 +65,7 @@ GraftReport CheckWorkingCopy(const std::string& working) {
   try {
     return CheckGraft(working);
   } catch (const SystemError&) {
-    throw Error("Stream read error");
+    throw Error(kStreamReadError);
   }
 }
 
@@ -76,8 +76,7 @@ void ClearResult(const std::string& path, const std::string& named) {
   try {
     platform::DeleteFile(path);
   } catch (const SystemError& e) {
-    throw Error(WithHeldFileAdvice(
-        "ОШИБКА удаления старого файла \"" + named + "\": " + e.systemText(), e));
+    throw Error(WithHeldFileAdvice(DeleteOldFileFailedMessage(named, e.systemText()), e));
   }
 }
 
@@ -95,8 +94,7 @@ void PrepareWorkingBlobFile(const std::string& damaged, const std::string& worki
     try {
       platform::RemoveLeftover(working_blob);
     } catch (const SystemError& e) {
-      throw Error(WithHeldFileAdvice(
-          "Cannot create file \"" + platform::AbsolutePath(working_blob) + "\". " + e.systemText(), e));
+      throw Error(WithHeldFileAdvice(CannotCreateFileMessage(working_blob, e.systemText()), e));
     }
   }
 }
@@ -118,16 +116,16 @@ void RunStatement(const char* prefix, const std::function<void()>& statement) {
 engine::SalvageReport Rebuild(const std::string& result, const std::string& working) {
   engine::Query query;
   query.setSetAsideDuplicateKeys(true);
-  RunStatement("ОШИБКА SQL: DELETE FROM: ", [&] {
+  RunStatement(kDeleteStatementFailed, [&] {
     query.setSql("DELETE FROM \"" + result + "\"");
     query.execSql();
   });
-  RunStatement("ОШИБКА SQL: INSERT INTO: ", [&] {
+  RunStatement(kInsertStatementFailed, [&] {
     query.setSql("INSERT INTO \"" + result + "\" SELECT * FROM \"" + working + "\"");
     query.execSql();
   });
   engine::SalvageReport salvage = query.salvageReport();
-  RunStatement("ОШИБКА SQL: SELECT * FROM: ", [&] {
+  RunStatement(kSelectStatementFailed, [&] {
     query.setSql("SELECT * FROM \"" + result + "\"");
     query.open();
   });
@@ -135,6 +133,12 @@ engine::SalvageReport Rebuild(const std::string& result, const std::string& work
 }
 
 }  // namespace
+
+RepairResult ResultOf(const engine::SalvageReport& salvage) {
+  if (salvage.lostSomething()) return RepairResult::kLossy;
+  if (salvage.recordsDoubtful() > 0) return RepairResult::kDoubtful;
+  return RepairResult::kWhole;
+}
 
 RepairOutcome RepairTable(const std::string& damaged, const std::string& intact,
                           const std::string& result) {

@@ -5,16 +5,16 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "tables/engine/table_family.h"
 #include "tables/error.h"
 #include "tables/format/file_names.h"
+#include "tables/repair_messages.h"
 #include "tables/working_copy.h"
 
 namespace goodsfix {
 
 namespace {
-
-const char kNotUnique[] = "Задано неуникальное имя восстановленного файла!";
 
 bool NamesOneOf(const std::string& path, const std::vector<std::string>& others) {
   for (const std::string& other : others) {
@@ -33,7 +33,7 @@ void CheckTableNames(const RepairFiles& f) {
   }
   for (const std::string& target : {f.result, f.working, f.staging, format::BlobFilePath(f.result),
                                      format::BlobFilePath(f.working), format::BlobFilePath(f.staging)}) {
-    if (NamesOneOf(target, sources)) throw Error(kNotUnique);
+    if (NamesOneOf(target, sources)) throw Error(kResultNameNotUnique);
   }
 }
 
@@ -67,7 +67,7 @@ void CheckFamilies(const RepairFiles& f) {
     if (table.empty()) continue;
     for (const std::string& name : WrittenNames(table)) {
       const auto id = platform::PathFileId(name);
-      if (id && std::find(read.begin(), read.end(), *id) != read.end()) throw Error(kNotUnique);
+      if (id && std::find(read.begin(), read.end(), *id) != read.end()) throw Error(kResultNameNotUnique);
     }
   }
 }
@@ -109,9 +109,9 @@ bool NamedAsFamilyMember(const std::string& path, const std::string& table) {
     // Compared as written.
   }
   if (!format::SameFamily(a, t)) return false;
-  const std::string name = format::NamePart(a);
+  const std::string name = platform::NamePart(a);
   for (const std::string& member : format::FamilyPaths(t)) {
-    if (SameNameIgnoringCase(format::NamePart(member), name)) return true;
+    if (SameNameIgnoringCase(platform::NamePart(member), name)) return true;
   }
   return false;
 }
@@ -149,7 +149,7 @@ RepairFiles NameRepairFiles(const std::string& damaged, const std::string& intac
   } catch (const platform::SystemError&) {
     files.resultFile = result;  // a loop of links: the steps below say so
   }
-  files.staging = format::FolderPart(files.resultFile) + "Tmp_New_" + format::NamePart(files.resultFile);
+  files.staging = platform::FolderPart(files.resultFile) + "Tmp_New_" + platform::NamePart(files.resultFile);
   return files;
 }
 

@@ -4,11 +4,13 @@
 #include <utility>
 
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "tables/engine/held_files.h"
 #include "tables/engine/table_family.h"
 #include "tables/error.h"
 #include "tables/format/file_names.h"
 #include "tables/held_file.h"
+#include "tables/repair_messages.h"
 #include "tables/working_copy.h"
 
 namespace goodsfix {
@@ -73,8 +75,7 @@ void StagedResult::copyIntact(const std::string& intact, bool blobs, const std::
     if (blobs && !from.empty()) CopyHeld(from, stagingBlob_);
   } catch (const SystemError& e) {
     const bool read_failed = e.path() != staging_ && e.path() != stagingBlob_;
-    throw Error(WithHeldFileAdvice(
-        "ОШИБКА копирования файла \"" + (read_failed ? from : result) + "\": " + e.systemText(), e));
+    throw Error(WithHeldFileAdvice(CopyFailedMessage(read_failed ? from : result, e.systemText()), e));
   }
 }
 
@@ -87,11 +88,11 @@ void StagedResult::place(const std::string& table, const std::string& blob,
     placed_ = true;
     // Both files are complete and flushed; a folder that cannot be flushed
     // is still reported, the result stays.
-    platform::SyncDirectory(format::FolderPart(table));
-    if (placed_blob) platform::SyncDirectory(format::FolderPart(blob));
+    platform::SyncDirectory(platform::FolderPart(table));
+    if (placed_blob) platform::SyncDirectory(platform::FolderPart(blob));
   } catch (const SystemError& e) {
     if (!placed_ && placed_blob) placed_blob->remove();
-    throw Error("ОШИБКА записи файла \"" + result + "\" на диск: " + e.systemText());
+    throw Error(WriteToDiskFailedMessage(result, e.systemText()));
   }
 }
 

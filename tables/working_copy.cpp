@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "tables/error.h"
-#include "tables/format/file_names.h"
 #include "tables/format/header.h"
 #include "tables/held_file.h"
+#include "tables/repair_messages.h"
 
 namespace goodsfix {
 
@@ -24,20 +25,6 @@ using platform::OpenMode;
 using platform::Sharing;
 using platform::SystemError;
 
-const char kStreamReadError[] = "Stream read error";
-const char kStreamWriteError[] = "Stream write error";
-// Said after the system's text when the intact table cannot be opened
-// because it is the damaged file itself, under the same name or another.
-const char kSourcesAreOneFile[] =
-    "Поврежденный и НЕ поврежденный файлы — один и тот же файл. Укажите другой НЕ поврежденный файл.";
-
-// Names the absolute form of path; an empty path stays empty rather than
-// naming the current folder, which nobody asked to open.
-std::string OpenFailure(const char* what, const std::string& path, const SystemError& e) {
-  const std::string named = path.empty() ? path : platform::AbsolutePath(path);
-  return std::string(what) + " \"" + named + "\". " + e.systemText();
-}
-
 // Opens a source without sharing. A file held by another program gets the
 // advice to close it; one that this repair holds already (the same file
 // given twice, under one name or two) is said to be that file.
@@ -46,8 +33,8 @@ File OpenSource(const std::string& path, const File* ours = nullptr) {
     return File::Open(path, OpenMode::kRead, Sharing::kExclusive);
   } catch (const SystemError& e) {
     const bool held_by_us = ours && e.heldByAnother() && platform::PathFileId(path) == ours->id();
-    const std::string message = OpenFailure("Cannot open file", path, e);
-    throw Error(held_by_us ? message + "\r\n" + kSourcesAreOneFile : WithHeldFileAdvice(message, e));
+    const std::string message = CannotOpenFileMessage(path, e.systemText());
+    throw Error(held_by_us ? SourcesAreOneFileMessage(message) : WithHeldFileAdvice(message, e));
   }
 }
 
@@ -55,7 +42,7 @@ File CreateTarget(const std::string& path) {
   try {
     return CreateOwnFile(path);
   } catch (const SystemError& e) {
-    throw Error(WithHeldFileAdvice(OpenFailure("Cannot create file", path, e), e));
+    throw Error(WithHeldFileAdvice(CannotCreateFileMessage(path, e.systemText()), e));
   }
 }
 
@@ -100,7 +87,7 @@ File Filled(File target, Fill fill) {
 }  // namespace
 
 std::string WorkingPath(const std::string& result) {
-  return format::FolderPart(result) + "Tmp_" + format::NamePart(result);
+  return platform::FolderPart(result) + "Tmp_" + platform::NamePart(result);
 }
 
 void CreatedFiles::removeAll() noexcept {

@@ -1,9 +1,11 @@
 #!/bin/sh
 # Tries the release files in dist/ as users get them:
 #   - the zip holds one folder named after the release and nothing beside
-#     it; its programs start under Wine: pxtool.exe --help, and goodsfix.exe
-#     shows its window and ends with exit code 0 when it is closed (driven by
-#     DRIVER, build-win/drive_goodsfix.exe);
+#     it; its programs are 32-bit and start under Wine: pxtool.exe --help,
+#     and goodsfix.exe shows its window and ends with exit code 0 when it is
+#     closed (driven by DRIVER, build-win/drive_goodsfix.exe); where Wine's
+#     32-bit loader cannot run (a kernel without 32-bit programs) they are
+#     not started, and the output says so;
 #   - lintian finds no error in the .deb;
 #   - the .deb installs with dpkg -i (its dependencies declared and present),
 #     its programs, desktop entry, icon, manual pages, copyright and
@@ -36,9 +38,24 @@ if ! head -c 3 "$folder/README-RU.txt" | od -An -tx1 | grep -q 'ef bb bf' ||
   echo "check-release: README-RU.txt is not UTF-8 with a byte order mark and CRLF lines" >&2
   exit 1
 fi
-"$wine" "$folder/pxtool.exe" --help >/dev/null
-"$wine" "$driver" "$(echo "Z:$folder/goodsfix.exe" | tr / '\\')"
-echo "check-release: $zip_file: both programs start under Wine"
+# The programs are 32-bit, so that they run on 32- and 64-bit Windows alike.
+for f in goodsfix.exe pxtool.exe; do
+  if ! i686-w64-mingw32-objdump -f "$folder/$f" | grep -q 'file format pei-i386'; then
+    echo "check-release: $release/$f is not a 32-bit (i386) Windows program" >&2
+    exit 1
+  fi
+done
+# Only Wine's 32-bit loader starts them, and a kernel that runs no 32-bit
+# programs runs no such loader: there they are not started, and this says so.
+if /usr/lib/wine/wine --version >/dev/null 2>&1; then
+  "$wine" "$folder/pxtool.exe" --help >/dev/null
+  "$wine" "$driver" "$(echo "Z:$folder/goodsfix.exe" | tr / '\\')"
+  echo "check-release: $zip_file: both programs start under Wine"
+else
+  echo "check-release: NOT TRIED: Wine's 32-bit loader does not run on this machine (no 32-bit programs)," \
+       "so $release/pxtool.exe --help and $release/goodsfix.exe's window were not started;" \
+       "the zip's layout, guide and architecture were checked"
+fi
 
 deb=$(ls dist/goodsfix_*.deb)
 # What Debian's own checker calls an error fails the release; warnings and

@@ -8,7 +8,10 @@ PACKAGES="cmake ninja-build g++ pkg-config googletest libgtest-dev
   qt6-base-dev qt6-translations-l10n fonts-dejavu-core fonts-liberation libxcb1-dev
   xvfb openbox
   pxlib-dev dpkg-dev zip unzip lintian
-  g++-mingw-w64-i686-posix wine64 wine32:i386 fonts-wine locales"
+  g++-mingw-w64-i686-posix wine64 wine32:i386 fonts-wine locales
+  g++-mingw-w64-x86-64-posix"
+# (The 64-bit cross compiler: where the kernel runs no 32-bit programs, the
+# Windows tests run on a 64-bit build.)
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -25,19 +25,29 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/CMakeCache.txt)
 rm -f dist/goodsfix_*.deb
 cp build/package/goodsfix_*.deb dist/
 
-# Windows: the 32-bit programs in a zip.
-[ -f build-win/CMakeCache.txt ] || cmake -S . -B build-win -G Ninja \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake"
-cmake --build build-win --target goodsfix pxtool
+# Windows: the 32-bit programs in a zip. They come from build-win/ unless
+# that is a 64-bit build (tools/test.sh makes one where Wine's 32-bit loader
+# cannot run): then from build-win32/, configured for i686 when missing.
+win=build-win
+if [ -f build-win/CMakeCache.txt ] &&
+   [ "$(sed -n 's/^GOODSFIX_WINDOWS_ARCH:STRING=//p' build-win/CMakeCache.txt)" != i686 ]; then
+  win=build-win32
+fi
+[ -f $win/CMakeCache.txt ] || cmake -S . -B $win -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DGOODSFIX_WINDOWS_ARCH=i686
+if [ "$(sed -n 's/^GOODSFIX_WINDOWS_ARCH:STRING=//p' $win/CMakeCache.txt)" != i686 ]; then
+  echo "package.sh: $win is not a 32-bit (i686) build" >&2
+  exit 1
+fi
+cmake --build $win --target goodsfix pxtool
 # Everything in one folder named after the release, so that unpacking the
 # zip makes that folder and scatters nothing.
 release="goodsfix-$version-windows"
 stage=build-win/zip
 rm -rf "$stage"
 mkdir -p "$stage/$release"
-arch=$(sed -n 's/^GOODSFIX_WINDOWS_ARCH:STRING=//p' build-win/CMakeCache.txt)
 for program in goodsfix pxtool; do
-  "${arch:-i686}-w64-mingw32-strip" -o "$stage/$release/$program.exe" "build-win/$program.exe"
+  i686-w64-mingw32-strip -o "$stage/$release/$program.exe" "$win/$program.exe"
 done
 { printf '\357\273\277'; sed 's/$/\r/' packaging/windows/README-RU.txt; } >"$stage/$release/README-RU.txt"
 zip_file="dist/$release.zip"

@@ -17,9 +17,11 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
 if [ -n "${GOODSFIX_WINE_DISPLAY:-}" ]; then export DISPLAY="$GOODSFIX_WINE_DISPLAY"; fi
-# The 32-bit loader (wine32) starts 32- and 64-bit programs alike.
+# The 32-bit loader (wine32) starts 32- and 64-bit programs alike; on a
+# kernel that runs no 32-bit programs only the 64-bit loader can start
+# anything (the 64-bit build: -DGOODSFIX_WINDOWS_ARCH=x86_64).
 loader="$WINE_DIR/wine"
-[ -x "$loader" ] || loader="$WINE_DIR/wine64"
+if [ ! -x "$loader" ] || ! "$loader" --version >/dev/null 2>&1; then loader="$WINE_DIR/wine64"; fi
 locale_dir="$(dirname "$WINEPREFIX")/locale"
 if [ ! -d "$locale_dir/ru_RU.UTF-8" ]; then
   # Built aside and moved into place, so programs started side by side never

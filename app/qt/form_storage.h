@@ -8,7 +8,8 @@
 //     screen's work area;
 //   - ShowCmd is 2 while minimised, 3 while maximised, else 1; Flags is 2
 //     (back to maximised) for a window minimised from the maximised state,
-//     else 0; a restored 2, 6 or 7 minimises the window, 3 maximises it;
+//     else 0; a restored 3 maximises the window, and one saved minimised
+//     (2, 6 or 7) starts in its normal state, as a started program does;
 //   - MinMaxPos: Qt leaves where a minimised window goes to the window
 //     manager, so the minimised position is always "not set" (-1,-1); the
 //     maximised position is the negated thickness of the window's side and

@@ -4,7 +4,7 @@
 #include "app/rules/program_names.h"
 #include "app/qt/system_text.h"
 #include "app/qt/unit1.h"
-#include "tables/engine/query.h"
+#include "tables/engine_shutdown.h"
 
 int main(int argc, char** argv) {
   using namespace goodsfix::app;
@@ -15,6 +15,6 @@ int main(int argc, char** argv) {
     form.show();
     Application::exec();
   }  // the window and its components go first, then the engine
-  goodsfix::engine::ShutdownEngine();
+  goodsfix::ShutdownEngine();
   return 0;
 }

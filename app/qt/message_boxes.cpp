@@ -18,10 +18,10 @@
 
 #include "app/qt/app_title.h"
 #include "app/qt/frame_margins.h"
-#include "app/rules/placement.h"
-#include "app/rules/error_text.h"
-#include "app/rules/message_wrap.h"
 #include "app/qt/system_text.h"
+#include "app/rules/message_wrap.h"
+#include "app/rules/placement.h"
+#include "tables/error.h"
 
 namespace goodsfix::app {
 

@@ -13,12 +13,12 @@
 #include "app/qt/frame_margins.h"
 #include "app/qt/message_boxes.h"
 #include "app/rules/blinker.h"
+#include "app/rules/completion_icon.h"
 #include "app/rules/layout.h"
 #include "app/rules/placement.h"
 #include "app/qt/screen_metrics.h"
 #include "app/qt/system_text.h"
 #include "app/qt/window_font.h"
-#include "tables/completion_message.h"
 #include "tables/repair.h"
 #include "tables/table_open_check.h"
 
@@ -158,8 +158,8 @@ void TForm1::Button1Click() {
   const std::string damaged = FilenameEdit1->operationFileName();
   const std::string intact = FilenameEdit4->operationFileName();
   const std::string result = FilenameEdit5->operationFileName();
-  const std::string done = repair_(damaged, intact, result);
-  ShowMessage(FromSystem(done), goodsfix::CompletionWarns(done));
+  const RepairOutcome done = repair_(damaged, intact, result);
+  ShowMessage(FromSystem(done.message), CompletionWarns(done.result()));
 }
 
 void TForm1::Button2Click() { TestTable(FilenameEdit1->operationFileName()); }

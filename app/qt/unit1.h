@@ -30,13 +30,13 @@ class TForm1 : public QWidget {
 
  public:
   using RepairFunction =
-      std::function<std::string(const std::string&, const std::string&, const std::string&)>;
+      std::function<RepairOutcome(const std::string&, const std::string&, const std::string&)>;
 
   // iniFileName: the settings file's bare name (IniFileName of the program);
-  // repair: the repair behind Button1, goodsfix::Repair unless a test gives
-  // another. The controls are reached as a user reaches them, or by their
+  // repair: the repair behind Button1, goodsfix::RepairTable unless a test
+  // gives another. The controls are reached as a user reaches them, or by their
   // object names ("Button1", "FilenameEdit4", "Timer1"...).
-  explicit TForm1(const std::string& iniFileName, RepairFunction repair = &goodsfix::Repair,
+  explicit TForm1(const std::string& iniFileName, RepairFunction repair = &goodsfix::RepairTable,
                   QWidget* parent = nullptr);
   ~TForm1() override;
 

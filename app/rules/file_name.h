@@ -8,8 +8,6 @@
 #include <functional>
 #include <string>
 
-#include "tables/format/file_names.h"
-
 namespace goodsfix::app {
 
 // The longest command-line item the value rule collects; the rest is cut.
@@ -44,12 +42,5 @@ std::string QuoteIfBlank(const std::string& text);
 // QuoteIfBlank. Throws goodsfix::Error "Invalid file name - <v>" when v is
 // not empty and its value is not a valid file name.
 std::string TextForProgramValue(const std::string& v, const FileExistsFn& fileExists);
-
-// The folder part of path (everything up to and including its last folder
-// separator: backslash, slash or colon on Windows; slash elsewhere; empty
-// when there is none) and what follows it: the one rule of
-// tables/format/file_names.h.
-using format::FolderPart;
-using format::NamePart;
 
 }  // namespace goodsfix::app

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "app/rules/file_name.h"
+#include "platform/paths.h"
 #include "platform/profile.h"
 #include "tables/error.h"
 
@@ -139,8 +139,11 @@ void FormSettings::restore(StoredWindow& window) {
   placementRestored_ = false;
   if (readInteger(kKeys.formVersion, 0) >= kFormVersion) {
     restorePlacement(window);
+    // A program closed while minimised reopens in its normal place, as
+    // programs do when started: a run that begins as a taskbar entry alone
+    // is not what its user asked for, and it would be saved minimised again.
     const WindowState state = StateForShowCmd(readInteger(kKeys.showCmd, 0));
-    if (state != WindowState::kNormal) window.setState(state);
+    if (state == WindowState::kMaximized) window.setState(state);
     restorePaths();
   }
   window.parkMaximizedPosition();
@@ -198,7 +201,7 @@ void FormSettings::write(const StoredWindow& window, bool visible) {
   for (const auto& [key, value] :
        SettingsEntries(window.placement(), window.screen(), visible, pathValues)) {
     if (!platform::WriteProfileString(fileName_, kSettingsSection, key, value)) {
-      throw Error("Unable to write to " + NamePart(fileName_));
+      throw Error("Unable to write to " + platform::NamePart(fileName_));
     }
   }
   saved_ = true;

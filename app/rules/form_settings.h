@@ -83,7 +83,8 @@ struct StoredPath {
 inline constexpr const char* kSettingsSection = "TForm1";
 
 // Show state → window state: 1, 5, 9 normal; 2, 6, 7 minimised; 3 maximised;
-// anything else normal.
+// anything else normal. A restore applies only the maximised state: a
+// window saved minimised starts normal.
 WindowState StateForShowCmd(int showCmd);
 
 // A whole decimal integer with an optional sign that fits in an int.

@@ -82,4 +82,30 @@ std::vector<std::string> WrapMessage(const std::string& text, int maxWidth,
   }
 }
 
+std::string WrapMessageText(const std::string& text, int maxWidth, const TextWidthFn& width,
+                            const std::string& lineBreak) {
+  std::string wrapped;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = text.find('\n', start);
+    std::string line = text.substr(start, end == std::string::npos ? end : end - start);
+    const bool carriageReturn = !line.empty() && line.back() == '\r';
+    if (carriageReturn) line.pop_back();
+    if (width(line) <= maxWidth) {
+      wrapped += line;
+    } else {
+      std::vector<std::string> lines;
+      WrapParagraph(line, maxWidth, width, lines);
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) wrapped += lineBreak;
+        wrapped += lines[i];
+      }
+    }
+    if (carriageReturn) wrapped += '\r';
+    if (end == std::string::npos) return wrapped;
+    wrapped += '\n';
+    start = end + 1;
+  }
+}
+
 }  // namespace goodsfix::app

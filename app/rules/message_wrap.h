@@ -19,4 +19,10 @@ using TextWidthFn = std::function<int(const std::string&)>;
 std::vector<std::string> WrapMessage(const std::string& text, int maxWidth,
                                      const TextWidthFn& width);
 
+// text with lineBreak put where WrapMessage breaks a line that is too wide;
+// lines that fit, and the text's own line breaks, stay as they are. For a
+// box that keeps the text it is given and breaks lines only at blanks.
+std::string WrapMessageText(const std::string& text, int maxWidth, const TextWidthFn& width,
+                            const std::string& lineBreak);
+
 }  // namespace goodsfix::app

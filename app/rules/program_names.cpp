@@ -1,11 +1,11 @@
 #include "app/rules/program_names.h"
 
-#include "app/rules/file_name.h"
+#include "platform/paths.h"
 
 namespace goodsfix::app {
 
 std::string IniFileName(const std::string& programPath) {
-  std::string name = NamePart(programPath);
+  std::string name = platform::NamePart(programPath);
   const std::size_t dot = name.rfind('.');
   if (dot != std::string::npos) name.resize(dot);
   return name + ".INI";

@@ -158,6 +158,15 @@ LRESULT CALLBACK TFilenameEdit::EditProc(HWND window, UINT message, WPARAM wPara
         return 0;
       }
       break;
+    case WM_NCPAINT: {
+      // The edit's frame is drawn with a window DC, which does not leave its
+      // children out: the themed frame of the common controls fills the
+      // whole inside, the button's place too, whenever the focus comes or
+      // goes or the pointer passes. The button is drawn again at once.
+      const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+      RedrawWindow(field->button_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+      return result;
+    }
     case WM_SIZE:
       field->layoutButton();
       break;

@@ -4,7 +4,7 @@
 // size and pixels per inch from the system, and the settings file through
 // the system's profile functions (a bare name lives in the Windows
 // directory). A minimised program is the application's taskbar entry
-// minimised; a restored minimised state minimises it right after start-up.
+// minimised; a program saved minimised starts in its normal state.
 #pragma once
 
 #include "platform/win32/windows_api.h"

@@ -7,7 +7,7 @@
 #include "app/rules/program_names.h"
 #include "app/win32/application.h"
 #include "app/win32/unit1.h"
-#include "tables/engine/query.h"
+#include "tables/engine_shutdown.h"
 
 namespace {
 
@@ -35,6 +35,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     application.run();
     application.setMainWindow(nullptr);
   }  // the window and its components go first, then the engine
-  goodsfix::engine::ShutdownEngine();
+  goodsfix::ShutdownEngine();
   return 0;
 }

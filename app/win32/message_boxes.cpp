@@ -5,22 +5,35 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/rules/error_text.h"
 #include "app/rules/message_wrap.h"
 #include "app/rules/messages.h"
 #include "app/rules/placement.h"
 #include "app/win32/application.h"
 #include "app/win32/system_text.h"
+#include "app/win32/window_font.h"
+#include "tables/error.h"
 
 namespace goodsfix::app {
 
 namespace {
 
 const wchar_t kInformationClass[] = L"TMessageForm";
+// The information dialog's measures at 96 pixels per inch; they grow with
+// the screen's pixels per inch, as the system's message font does.
 constexpr int kMargin = 12;
 constexpr int kGap = 12;
 constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 23;
+
+struct BoxMeasures {
+  int margin, gap, buttonWidth, buttonHeight;
+};
+
+BoxMeasures ScaledMeasures() {
+  const int ppi = ScreenPixelsPerInch();
+  const auto scaled = [ppi](int v) { return MulDiv(v, ppi, kDesignPixelsPerInch); };
+  return {scaled(kMargin), scaled(kGap), scaled(kButtonWidth), scaled(kButtonHeight)};
+}
 
 HWND Owner() {
   Application* app = Application::current();
@@ -154,15 +167,42 @@ std::wstring WrappedLines(HFONT font, const std::wstring& text, int limit, SIZE&
   return lines;
 }
 
+// The error box's text with line breaks where a line would be wider than
+// half the work area the box opens on (the active window's): the system's
+// box breaks lines at blanks only, and grows wider than the screen for a
+// long path. Lines that fit are left as they are.
+std::wstring ErrorBoxText(const std::wstring& text) {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoW(MonitorFromWindow(GetActiveWindow(), MONITOR_DEFAULTTOPRIMARY), &monitor);
+  const int limit = (monitor.rcWork.right - monitor.rcWork.left) / 2;
+  const HFONT font = MessageFont();
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, font);
+  const auto width = [dc](const std::string& piece) {
+    const std::wstring wide = FromUtf8(piece);
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &extent);
+    return static_cast<int>(extent.cx);
+  };
+  const std::wstring wrapped = FromUtf8(WrapMessageText(ToUtf8(text), limit, width, "\r\n"));
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  DeleteObject(font);
+  return wrapped;
+}
+
 HWND CreateInformationWindow(const std::wstring& text, bool warning, InformationState& state) {
   RegisterInformationClass();
   SIZE textSize{};
   state.lines = WrappedLines(state.font, text, GetSystemMetrics(SM_CXSCREEN) / 2, textSize);
+  const BoxMeasures m = ScaledMeasures();
   const int iconSide = warning ? GetSystemMetrics(SM_CXICON) : 0;
-  const int textLeft = kMargin + (warning ? iconSide + kGap : 0);
+  const int textLeft = m.margin + (warning ? iconSide + m.gap : 0);
   const int bodyHeight = std::max<int>(textSize.cy, iconSide);
-  const int clientWidth = std::max<int>(textLeft + textSize.cx, kButtonWidth + kMargin) + kMargin;
-  const int clientHeight = kMargin + bodyHeight + kGap + kButtonHeight + kMargin;
+  const int clientWidth =
+      std::max<int>(textLeft + textSize.cx, m.buttonWidth + m.margin) + m.margin;
+  const int clientHeight = m.margin + bodyHeight + m.gap + m.buttonHeight + m.margin;
   const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
   const DWORD exStyle = WS_EX_DLGMODALFRAME;
   RECT frame{0, 0, clientWidth, clientHeight};
@@ -176,19 +216,19 @@ HWND CreateInformationWindow(const std::wstring& text, bool warning, Information
                                 width, height, Owner(), nullptr, instance, nullptr);
   SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state));
   if (warning) {
-    HWND icon = CreateWindowExW(0, L"STATIC", nullptr, WS_CHILD | WS_VISIBLE | SS_ICON, kMargin,
-                                kMargin, iconSide, iconSide, window, nullptr, instance, nullptr);
+    HWND icon = CreateWindowExW(0, L"STATIC", nullptr, WS_CHILD | WS_VISIBLE | SS_ICON, m.margin,
+                                m.margin, iconSide, iconSide, window, nullptr, instance, nullptr);
     SendMessageW(icon, STM_SETICON, reinterpret_cast<WPARAM>(LoadIconW(nullptr, IDI_WARNING)), 0);
   }
   HWND label = CreateWindowExW(0, L"STATIC", text.c_str(), WS_CHILD | WS_VISIBLE | SS_OWNERDRAW,
-                               textLeft, kMargin, textSize.cx, textSize.cy, window,
+                               textLeft, m.margin, textSize.cx, textSize.cy, window,
                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(kBoxTextId)), instance,
                                nullptr);
   const std::wstring ok = FromUtf8(kOkButton);
   HWND button = CreateWindowExW(0, L"BUTTON", ok.c_str(),
                                 WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
-                                (clientWidth - kButtonWidth) / 2, kMargin + bodyHeight + kGap,
-                                kButtonWidth, kButtonHeight, window,
+                                (clientWidth - m.buttonWidth) / 2, m.margin + bodyHeight + m.gap,
+                                m.buttonWidth, m.buttonHeight, window,
                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)), instance, nullptr);
   for (HWND control : {label, button})
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(state.font), FALSE);
@@ -239,7 +279,7 @@ void ShowMessage(const std::string& text, bool warning) {
 }
 
 void ShowErrorBox(const std::string& message) {
-  const std::wstring text = FromAnsi(WithFullStop(message));
+  const std::wstring text = ErrorBoxText(FromAnsi(WithFullStop(message)));
   TaskWindowsDisabled disabled;
   MessageBoxW(Owner(), text.c_str(), Title().c_str(), MB_OK | MB_ICONERROR);
 }

@@ -1,12 +1,12 @@
 #include "app/win32/unit1.h"
 
 #include "app/rules/blinker.h"
+#include "app/rules/completion_icon.h"
 #include "app/rules/layout.h"
 #include "app/rules/placement.h"
 #include "app/win32/application.h"
 #include "app/win32/message_boxes.h"
 #include "app/win32/system_text.h"
-#include "tables/completion_message.h"
 #include "tables/repair.h"
 #include "tables/table_open_check.h"
 
@@ -46,7 +46,7 @@ void TrimWindowMenu(HWND window) {
 }  // namespace
 
 TForm1::TForm1(Application& application, const std::string& iniFileName)
-    : repair(&goodsfix::Repair), application_(application), warningColour_(kRedBgr) {
+    : repair(&goodsfix::RepairTable), application_(application), warningColour_(kRedBgr) {
   createWindow();
   createControls();
   std::vector<StoredPath> paths;
@@ -82,7 +82,7 @@ void TForm1::createControls() {
                                         IsBold(FontKind::kWindow)));
   const Scale scale = LayoutScale(ppi, TextHeightOf(windowFont_.get()));
   const auto scaledFont = [&scale](FontKind kind) {
-    return GdiFont(CreateWindowFont(scale.apply(FontHeight(kind)), IsBold(kind)));
+    return GdiFont(CreateScaledFont(FontHeight(kind), IsBold(kind), scale));
   };
   button1Font_ = scaledFont(FontKind::kButton1);
   warningFont_ = scaledFont(FontKind::kWarning);
@@ -109,10 +109,13 @@ void TForm1::createControls() {
       edit.create(handle_, ControlId(i), r, scale.apply(kBrowseButtonWidth), text);
       control = edit.handle();
     } else {
+      // A label never draws over a control that overlaps it (Label3 and
+      // Button4 share a row of pixels): the label clips its siblings.
       const bool button = c.kind == ControlKind::kButton;
       control = CreateWindowExW(0, button ? L"BUTTON" : L"STATIC", text.c_str(),
                                 WS_CHILD | WS_VISIBLE |
-                                    (button ? WS_TABSTOP | BS_PUSHBUTTON : SS_LEFT | SS_NOPREFIX),
+                                    (button ? WS_TABSTOP | BS_PUSHBUTTON
+                                            : WS_CLIPSIBLINGS | SS_LEFT | SS_NOPREFIX),
                                 r.left, r.top, r.right - r.left, r.bottom - r.top, handle_, id,
                                 instance, nullptr);
     }
@@ -141,7 +144,6 @@ void TForm1::Show() {
   application_.showTaskbarEntry();
   SetForegroundWindow(handle_);
   SetFocus(control("Button1"));
-  if (state == WindowState::kMinimized) application_.minimize();
 }
 
 void TForm1::centre() {
@@ -156,8 +158,8 @@ void TForm1::Button1Click() {
   const std::string damaged = FilenameEdit1().operationFileName();
   const std::string intact = FilenameEdit4().operationFileName();
   const std::string result = FilenameEdit5().operationFileName();
-  const std::string done = repair(damaged, intact, result);
-  ShowMessage(done, goodsfix::CompletionWarns(done));
+  const RepairOutcome done = repair(damaged, intact, result);
+  ShowMessage(done.message, CompletionWarns(done.result()));
 }
 
 void TForm1::Button2Click() { TestTable(FilenameEdit1().operationFileName()); }

@@ -16,6 +16,7 @@
 #include "app/win32/filename_edit.h"
 #include "app/win32/form_storage.h"
 #include "app/win32/window_font.h"
+#include "tables/repair.h"
 
 namespace goodsfix::app {
 
@@ -27,7 +28,7 @@ extern int BlinkCount;
 class TForm1 {
  public:
   using RepairFunction =
-      std::function<std::string(const std::string&, const std::string&, const std::string&)>;
+      std::function<RepairOutcome(const std::string&, const std::string&, const std::string&)>;
 
   // Creates the window hidden, its controls and its running timer.
   // iniFileName: the settings file's bare name (IniFileName of the program).
@@ -50,7 +51,7 @@ class TForm1 {
   // Ends the message loop when the window is gone (the program's window).
   void quitOnDestroy(bool quit) { quitOnDestroy_ = quit; }
 
-  // The repair behind Button1; goodsfix::Repair unless a test replaces it.
+  // The repair behind Button1; goodsfix::RepairTable unless a test replaces it.
   RepairFunction repair;
 
   void Button1Click();

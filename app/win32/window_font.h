@@ -4,11 +4,23 @@
 
 #include "platform/win32/windows_api.h"
 
+#include "app/rules/placement.h"
+
 namespace goodsfix::app {
 
 HFONT CreateWindowFont(int pixelHeight, bool bold);
 // The font's text height (tmHeight: character height plus internal leading).
 int TextHeightOf(HFONT font);
+// The font's character height (text height less internal leading).
+int CharacterHeightOf(HFONT font);
+
+// A font of the layout (its character height at 96 pixels per inch, bold
+// or not) for the layout drawn at scale: the character height that "MS Sans
+// Serif" gives at 96 pixels per inch, scaled. MS Sans Serif is a bitmap
+// font of a few sizes only; where it has none of that height, its scalable
+// successor "Microsoft Sans Serif" draws the text, so that every text grows
+// with the window. At no scale: CreateWindowFont(designHeight, bold).
+HFONT CreateScaledFont(int designHeight, bool bold, const Scale& scale);
 
 // The screen's pixels per inch, from the system.
 int ScreenPixelsPerInch();

@@ -109,7 +109,8 @@ RepairRun RunRepair(const std::string& damaged, const std::string& intact, const
     const RepairOutcome outcome = RepairTable(damaged, intact, result);
     const engine::SalvageReport& s = outcome.salvage;
     run.message = outcome.message;
-    run.warns = CompletionWarns(outcome.message);
+    // What the user reads: a line of the message begins with the loss mark.
+    run.warns = outcome.message.find(std::string("\r\n") + kLossMark) != std::string::npos;
     run.recordsDoubtful = s.recordsDoubtful();
     run.lossOrDoubt = s.lostSomething() || run.recordsDoubtful > 0;
     run.recordLossOrDoubt = s.blocksRejected() + s.recordsRejected() + s.recordsSetAside() + run.recordsDoubtful > 0;

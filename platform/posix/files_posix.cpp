@@ -23,6 +23,7 @@
 #include "platform/faults.h"
 #include "platform/files.h"
 #include "platform/interrupt.h"
+#include "platform/paths.h"
 
 namespace goodsfix::platform {
 
@@ -129,11 +130,6 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
   // A file system without the flag: a second name, then the first one goes.
   if (::link(from.c_str(), to.c_str()) != 0) return errno;
   return ::unlink(from.c_str()) == 0 ? 0 : errno;
-}
-
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 }  // namespace
@@ -398,10 +394,7 @@ std::string AbsolutePath(const std::string& path) {
     if (errno != ERANGE) throw SystemError(errno, "getcwd", "");
     buffer.resize(buffer.size() * 2);
   }
-  std::string base = buffer.data();
-  if (path.empty()) return base;
-  if (base.back() != '/') base += '/';
-  return base + path;
+  return JoinPath(buffer.data(), path);
 }
 
 std::optional<NameLimit> ExceededNameLimit(const std::string& path) {
@@ -428,7 +421,7 @@ std::string FinalPath(const std::string& path) {
     const ssize_t length = ::readlink(current.c_str(), buffer.data(), buffer.size());
     if (length < 0) throw SystemError(errno, "open", path);
     std::string target(buffer.data(), static_cast<std::size_t>(length));
-    current = !target.empty() && target.front() == '/' ? target : FolderOf(current) + target;
+    current = !target.empty() && target.front() == '/' ? target : FolderPart(current) + target;
   }
   throw SystemError(ELOOP, "open", path);
 }
@@ -453,8 +446,8 @@ FileIdentity IdentifyFile(const std::string& path) {
     identity.known = true;
     return identity;
   }
-  const std::string folder = FolderOf(path);
-  identity.name = path.substr(folder.size());
+  const std::string folder = FolderPart(path);
+  identity.name = NamePart(path);
   if (!identity.name.empty() && ::stat(folder.empty() ? "." : folder.c_str(), &st) == 0) {
     identity.id = IdOf(st);
     identity.known = true;
@@ -493,10 +486,6 @@ std::string MakeTempDirectory(const std::string& prefix) {
   buffer.push_back('\0');
   if (::mkdtemp(buffer.data()) == nullptr) throw SystemError(errno, "mkdtemp", pattern);
   return buffer.data();
-}
-
-bool RemoveEmptyFolder(const std::string& path) noexcept {
-  return !path.empty() && ::rmdir(path.c_str()) == 0;
 }
 
 void RemoveTree(const std::string& path) noexcept {

@@ -20,6 +20,7 @@
 
 #include "platform/faults.h"
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/profile_text.h"
 
@@ -27,7 +28,7 @@ namespace goodsfix::platform {
 
 namespace {
 
-bool IsBareName(const std::string& fileName) { return fileName.find('/') == std::string::npos; }
+bool IsBareName(const std::string& fileName) { return FolderPart(fileName).empty(); }
 
 std::string HomeFolder() {
   const char* home = std::getenv("HOME");
@@ -79,10 +80,12 @@ std::optional<std::string> ReadText(const std::string& path) {
   return text;
 }
 
+// The folder of path without its last separator ("/" for the root, "."
+// for none).
 std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
+  const std::string folder = FolderPart(path);
+  if (folder.empty()) return ".";
+  return folder.size() == 1 ? folder : folder.substr(0, folder.size() - 1);
 }
 
 // Creates a temporary file beside path that nobody else holds. With keepMode

@@ -5,6 +5,7 @@
 
 #include "platform/directory.h"
 #include "platform/files.h"
+#include "platform/paths.h"
 
 namespace goodsfix::platform {
 
@@ -83,11 +84,6 @@ std::vector<DirectoryEntry> ListDirectory(const std::string& path, const std::st
   std::sort(entries.begin(), entries.end(),
             [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
   return entries;
-}
-
-std::string JoinPath(const std::string& path, const std::string& name) {
-  if (path.empty() || path.back() == '\\' || path.back() == '/' || path.back() == ':') return path + name;
-  return path + "\\" + name;
 }
 
 }  // namespace goodsfix::platform

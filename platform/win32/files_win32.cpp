@@ -20,6 +20,7 @@
 #include "platform/faults.h"
 #include "platform/files.h"
 #include "platform/interrupt.h"
+#include "platform/paths.h"
 
 namespace goodsfix::platform {
 
@@ -451,16 +452,16 @@ bool SameFolderAndName(const std::string& a, const std::string& b) {
   } catch (const SystemError&) {
     return false;
   }
-  const std::size_t sa = fa.find_last_of('\\'), sb = fb.find_last_of('\\');
-  if (sa == std::string::npos || sb == std::string::npos) return false;
-  const std::wstring na = Wide(fa.substr(sa + 1)), nb = Wide(fb.substr(sb + 1));
+  const std::string folderA = FolderPart(fa), folderB = FolderPart(fb);
+  if (folderA.empty() || folderB.empty()) return false;
+  const std::wstring na = Wide(NamePart(fa)), nb = Wide(NamePart(fb));
   if (na.empty() || nb.empty() ||
       ::CompareStringOrdinal(na.data(), static_cast<int>(na.size()), nb.data(),
                              static_cast<int>(nb.size()), TRUE) != CSTR_EQUAL) {
     return false;
   }
   BY_HANDLE_FILE_INFORMATION ia{}, ib{};
-  return FileIdentity(fa.substr(0, sa + 1), &ia) && FileIdentity(fb.substr(0, sb + 1), &ib) &&
+  return FileIdentity(folderA, &ia) && FileIdentity(folderB, &ib) &&
          SameIdentity(ia, ib);
 }
 
@@ -519,17 +520,13 @@ std::string TemporaryFolder() {
   const DWORD length = ::GetTempPathA(sizeof base, base);
   if (length == 0 || length > MAX_PATH) throw SystemError(LastError(), "temp path", "");
   std::string folder(base, length);
-  if (folder.size() > 3 && folder.back() == '\\') folder.pop_back();
+  if (folder.size() > 3 && IsFolderSeparator(folder.back())) folder.pop_back();
   return folder;
-}
-
-bool RemoveEmptyFolder(const std::string& path) noexcept {
-  return !path.empty() && ::RemoveDirectoryA(path.c_str());
 }
 
 std::string MakeTempDirectory(const std::string& prefix) {
   const std::string folder = TemporaryFolder();
-  const std::string base = folder.back() == '\\' ? folder : folder + "\\";
+  const std::string base = JoinPath(folder, "");
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 1000; ++attempt) {
     const unsigned long long stamp = (static_cast<unsigned long long>(::GetCurrentProcessId())

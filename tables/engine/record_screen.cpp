@@ -16,35 +16,131 @@ fmt::Bytes Record(const BlockRecords& b, std::size_t slot) {
   return b.block.subspan(fmt::kBlockHeaderSize + slot * b.recordSize, b.recordSize);
 }
 
-// The sector holding the whole of record slot, if it is all zero: its
-// start relative to the block.
-bool ZeroedSectorAround(const BlockRecords& b, std::size_t slot, std::uint64_t* start) {
-  const std::uint64_t at = b.offset + fmt::kBlockHeaderSize + slot * b.recordSize;
-  const std::uint64_t sector = at / kSectorSize * kSectorSize;
-  if (at + b.recordSize > sector + kSectorSize) return false;
-  // The part of the sector inside the block's bytes.
-  const std::uint64_t from = std::max(sector, b.offset);
-  const std::uint64_t to = std::min(sector + kSectorSize, b.offset + b.block.size());
-  // Both lie inside the block, so they fit a size_t on 32-bit systems too.
-  const auto offset = static_cast<std::size_t>(from - b.offset);
-  const auto length = static_cast<std::size_t>(to - from);
-  if (!fmt::IsAllZero(b.block.subspan(offset, length))) return false;
-  *start = sector;
+// A run of whole 512-byte sectors of the file whose bytes inside the
+// block are all zero: from and to relative to the block.
+struct ZeroRun {
+  std::size_t from = 0;
+  std::size_t to = 0;
+};
+
+// The zero runs over the block's records, in order. Most sectors show a
+// byte that is not zero within their first few, so this costs little.
+std::vector<ZeroRun> ZeroRunsOverRecords(const BlockRecords& b) {
+  std::vector<ZeroRun> runs;
+  const std::size_t used = fmt::kBlockHeaderSize + b.count * b.recordSize;
+  // The sector holding the block's first byte starts before it when the
+  // header does not end on a sector; the offset within it fits a size_t.
+  const auto lead = static_cast<std::size_t>(b.offset % kSectorSize);
+  for (std::size_t at = 0; at < used;) {
+    const std::size_t end = std::min(at + kSectorSize - (at == 0 ? lead : 0), b.block.size());
+    if (fmt::IsAllZero(b.block.subspan(at, end - at))) {
+      if (!runs.empty() && runs.back().to == at) runs.back().to = end;
+      else runs.push_back({at, end});
+    }
+    at = end;
+  }
+  return runs;
+}
+
+// Records wholly inside a zero run and all zero bytes: the run is a lost
+// sector, no record left as it was. Live records never hold 512 zero bytes
+// together with a whole empty record, except a run of several empty
+// records, which is taken for damage too.
+bool RunHoldsEmptyRecord(const BlockRecords& b, const ZeroRun& run) {
+  const std::size_t first = fmt::kBlockHeaderSize;
+  std::size_t slot = run.from > first ? (run.from - first + b.recordSize - 1) / b.recordSize : 0;
+  return slot < b.count && first + (slot + 1) * b.recordSize <= run.to;
+}
+
+// Whether the zeros [from, to) of record slot can be its own null values,
+// field by field. A field that holds a value starts with a byte that is
+// not zero (text from the field's start; numbers, dates and logicals with
+// their sign bit), so:
+//  - a field whose first byte lies before the zeros and is zero is null;
+//  - one whose first byte is a letter keeps its text up to the zeros,
+//    and a text field that shows a zero byte there had ended;
+//  - one that starts among the zeros may have held a value. It is taken
+//    for null when no other record of the block the runs left alone gives
+//    it a value, or when the zeros run on past both ends of the sectors
+//    (they lie within a longer stretch of null fields); a field that is
+//    not text (text fields are the ones most often left empty) besides
+//    only when some such record, or one of an earlier block, shows it null;
+//  - one that runs on past the zeros and is not zero there had a value.
+bool ZerosLookNull(const BlockRecords& b, std::size_t slot, std::size_t from, std::size_t to, bool inside,
+                   const std::vector<SlotVerdict>& verdicts) {
+  if (b.fields == nullptr) return false;
+  const fmt::Bytes record = Record(b, slot);
+  for (std::size_t i = 0; i < b.fields->size(); ++i) {
+    const fmt::Field& field = (*b.fields)[i];
+    const std::size_t start = field.offset;
+    const std::size_t end = field.offset + field.width;
+    if (end <= from || start >= to || end > b.recordSize) continue;
+    const bool text = field.type == fmt::FieldType::kAlpha;
+    if (fmt::IsBlobType(field.type)) {
+      // Only the modification number, no part of the value, or a value
+      // whose surviving bytes show it.
+      if (std::max(start, from) + 2 >= end) continue;
+      if (start < from && !fmt::IsAllZero(record.subspan(start, from - start))) return false;
+    } else if (start < from) {
+      if (record[start] == 0) continue;
+      if (text && record[from - 1] == 0) continue;
+      return false;
+    }
+    if (end > to && !fmt::IsAllZero(record.subspan(to, end - to))) return false;
+    bool valued = false;  // some other record gives it a value
+    bool null = b.nullSeen != nullptr && i < b.nullSeen->size() && (*b.nullSeen)[i];  // some other record shows it null
+    for (std::size_t other = 0; other < b.count; ++other) {
+      if (other == slot || verdicts[other] != SlotVerdict::kKeep) continue;
+      (fmt::IsAllZero(Record(b, other).subspan(start, field.width)) ? null : valued) = true;
+    }
+    if (text ? valued && !inside : !null || (valued && !inside)) return false;
+  }
   return true;
 }
 
-// Rejects every record overlapping a zeroed sector.
-void MarkZeroedSectors(const BlockRecords& b, const std::vector<bool>& blank,
-                       std::vector<SlotVerdict>* verdicts) {
-  const std::uint64_t first = b.offset + fmt::kBlockHeaderSize;
-  for (std::size_t slot = 0; slot < b.count; ++slot) {
-    std::uint64_t sector = 0;
-    if (!blank[slot] || !ZeroedSectorAround(b, slot, &sector)) continue;
-    // Records from the one the sector starts in to the one it ends in.
-    const std::uint64_t from = sector > first ? (sector - first) / b.recordSize : 0;
-    const std::uint64_t to = std::min<std::uint64_t>(b.count, (sector + kSectorSize - first + b.recordSize - 1) / b.recordSize);
-    for (std::uint64_t s = from; s < to; ++s) (*verdicts)[static_cast<std::size_t>(s)] = SlotVerdict::kZeroedSector;
+// Judges the records the block's zero runs touch: all of them rejected
+// where a run holds a whole empty record, else each kept, flagged unless
+// its zeros look like its own null values.
+void MarkZeroRuns(const BlockRecords& b, std::vector<SlotVerdict>* verdicts) {
+  const std::vector<ZeroRun> runs = ZeroRunsOverRecords(b);
+  if (runs.empty()) return;
+  const std::size_t first = fmt::kBlockHeaderSize;
+  struct Touch {
+    std::size_t slot, from, to;
+    bool inside;
+  };
+  std::vector<Touch> doubtful;
+  for (const ZeroRun& run : runs) {
+    if (run.to <= first) continue;
+    const std::size_t from = run.from > first ? (run.from - first) / b.recordSize : 0;
+    const std::size_t to = std::min(b.count, (run.to - first + b.recordSize - 1) / b.recordSize);
+    const bool lost = RunHoldsEmptyRecord(b, run);
+    // The zeros run on past both ends of the sectors: they lie within a
+    // longer stretch of null fields (or a block's zero-filled free space).
+    const bool inside = run.from > 0 && b.block[run.from - 1] == 0 && run.to < b.block.size() && b.block[run.to] == 0;
+    for (std::size_t slot = from; slot < to; ++slot) {
+      SlotVerdict& verdict = (*verdicts)[slot];
+      if (verdict == SlotVerdict::kImpossibleValue) continue;
+      if (lost) {
+        verdict = SlotVerdict::kZeroedSector;
+        continue;
+      }
+      const std::size_t start = first + slot * b.recordSize;
+      const std::size_t zeroFrom = std::max(run.from, start) - start;
+      const std::size_t zeroTo = std::min(run.to, start + b.recordSize) - start;
+      if (zeroFrom == 0 && zeroTo == b.recordSize) {
+        verdict = SlotVerdict::kZeroedSector;  // a whole record of zeros spanning two sectors
+        continue;
+      }
+      verdict = SlotVerdict::kZeroRun;
+      doubtful.push_back({slot, zeroFrom, zeroTo, inside});
+    }
   }
+  // Judged once every touched record is known, so none is the witness of
+  // another.
+  for (const Touch& t : doubtful)
+    if ((*verdicts)[t.slot] == SlotVerdict::kZeroRun && ZerosLookNull(b, t.slot, t.from, t.to, t.inside, *verdicts))
+      (*verdicts)[t.slot] = SlotVerdict::kKeep;
 }
 
 // The sector the block ends in, when it runs on into the next block: all
@@ -55,7 +151,7 @@ void MarkZeroedTail(const BlockRecords& b, std::vector<SlotVerdict>* verdicts) {
   const std::uint64_t first = b.offset + fmt::kBlockHeaderSize;
   // Both lie inside the sector, so they fit a size_t on 32-bit systems too.
   const auto beyond = static_cast<std::size_t>(sector + kSectorSize - end);
-  if (beyond == kSectorSize || sector < first || b.after.size() < beyond) return;
+  if (beyond == 0 || sector < first || b.after.size() < beyond) return;
   const auto inside = static_cast<std::size_t>(sector - b.offset);
   if (!fmt::IsAllZero(b.block.subspan(inside)) || !fmt::IsAllZero(b.after.subspan(0, beyond))) return;
   for (auto s = static_cast<std::size_t>((sector - first) / b.recordSize); s < b.count; ++s)
@@ -97,17 +193,12 @@ BlockJudgement JudgeBlock(fmt::Bytes start, std::uint64_t offset, const fmt::Tab
 void ScreenRecords(const BlockRecords& b, const fmt::ValueCheck& values,
                    std::vector<SlotVerdict>* verdicts) {
   verdicts->assign(b.count, SlotVerdict::kKeep);
-  std::vector<bool> blank;
   for (std::size_t slot = 0; slot < b.count; ++slot) {
     const fmt::Bytes record = Record(b, slot);
-    if (record[0] == 0 && fmt::IsAllZero(record)) {
-      if (blank.empty()) blank.assign(b.count, false);
-      blank[slot] = true;
-    } else if (values.badField(record)) {
+    if (!(record[0] == 0 && fmt::IsAllZero(record)) && values.badField(record))
       (*verdicts)[slot] = SlotVerdict::kImpossibleValue;
-    }
   }
-  if (!blank.empty() && b.recordSize <= kSectorSize) MarkZeroedSectors(b, blank, verdicts);
+  MarkZeroRuns(b, verdicts);
   if (b.count > 0) MarkZeroedTail(b, verdicts);
   if (b.keySize == 0) return;
   const std::uint8_t* last = nullptr;
@@ -120,6 +211,20 @@ void ScreenRecords(const BlockRecords& b, const fmt::ValueCheck& values,
     }
     last = key;
   }
+}
+
+std::string ZeroRunDetail(const BlockRecords& b, std::size_t slot) {
+  const std::size_t start = fmt::kBlockHeaderSize + slot * b.recordSize;
+  std::string words;
+  for (const ZeroRun& run : ZeroRunsOverRecords(b)) {
+    if (run.to <= start || run.from >= start + b.recordSize) continue;
+    const std::size_t from = std::max(run.from, start) - start;
+    const std::size_t to = std::min(run.to, start + b.recordSize) - start;
+    words += words.empty() ? "bytes " : ", bytes ";
+    words += std::to_string(from) + " to " + std::to_string(to - 1);
+  }
+  return words + " of " + std::to_string(b.recordSize) +
+         " lie in 512-byte sectors of zero bytes; they may have been values";
 }
 
 }  // namespace goodsfix::engine

@@ -11,13 +11,20 @@
 //
 //  - A record with a value no engine writes (format/value_check.h) is
 //    rejected.
-//  - A record that overlaps a zeroed sector is rejected: a 512-byte sector
-//    of the file, all zero bytes, holding a whole record that is all zero. A
-//    disk that loses a sector leaves exactly that; live records never hold
-//    512 zero bytes together with a whole empty record, except a run of
-//    several empty records, which is taken for damage. So is a sector that
-//    runs on past the block's end into the next block's header, all zero
-//    bytes: a live block's header never is.
+//  - Zero runs: whole 512-byte sectors of the file whose bytes in the block
+//    are all zero, joined when they follow each other. A disk that loses a
+//    sector leaves exactly that; live records hold such runs only in null
+//    fields. A run that holds a whole record (necessarily empty) is a lost
+//    sector: every record it touches is rejected, as is an empty record
+//    spanning two runs. Any other record a run touches is kept as it is
+//    when its zeros look like its own null values (each field they cover
+//    null as far as its surviving bytes and the block's other records
+//    tell: a fresh block's zero tail after a record ending in null fields
+//    is the usual case), else kept and flagged doubtful: whether those
+//    bytes were zero cannot be told.
+//    So is a sector that runs on past the block's end into the next
+//    block's header, all zero bytes: a live block's header never is, and
+//    the records it touches are rejected.
 //  - In a keyed table whose keys order bytewise, a record whose key is not
 //    above the key of the record kept before it in the block is kept but
 //    doubtful.
@@ -46,7 +53,11 @@ struct BlockJudgement {
 // too where the file holds it. offset: the block's place in the file.
 BlockJudgement JudgeBlock(format::Bytes start, std::uint64_t offset, const format::TableHeader& header);
 
-enum class SlotVerdict : std::uint8_t { kKeep, kKeyOutOfOrder, kZeroedSector, kImpossibleValue };
+enum class SlotVerdict : std::uint8_t { kKeep, kKeyOutOfOrder, kZeroRun, kZeroedSector, kImpossibleValue };
+
+// Kept, though its bytes cannot prove it is live.
+inline bool KeptWithDoubt(SlotVerdict v) { return v == SlotVerdict::kKeyOutOfOrder || v == SlotVerdict::kZeroRun; }
+inline bool Taken(SlotVerdict v) { return v == SlotVerdict::kKeep || KeptWithDoubt(v); }
 
 inline constexpr std::size_t kSectorSize = 512;
 
@@ -56,11 +67,17 @@ struct BlockRecords {
   std::size_t count = 0;       // records wholly present within its count
   std::size_t recordSize = 0;
   std::size_t keySize = 0;     // 0: no order to check
+  const std::vector<format::Field>* fields = nullptr;  // the record's layout; none: zeros stay doubtful
+  const std::vector<bool>* nullSeen = nullptr;  // by field: null in a record of an earlier block
   format::Bytes after;         // the file's next bytes after the block, up to a sector
 };
 
 // One verdict per record 0..count-1 into verdicts.
 void ScreenRecords(const BlockRecords& block, const format::ValueCheck& values,
                    std::vector<SlotVerdict>* verdicts);
+
+// Which of the bytes of record slot the zero runs cover, in words: for a
+// record ScreenRecords flagged kZeroRun.
+std::string ZeroRunDetail(const BlockRecords& block, std::size_t slot);
 
 }  // namespace goodsfix::engine

@@ -26,6 +26,7 @@ constexpr ReasonInfo kReasons[kSalvageReasonCount] = {
     {"impossible-value", SalvageAction::kRejected, false},
     {"unplaced-block", SalvageAction::kKeptDoubtful, false},
     {"key-out-of-order", SalvageAction::kKeptDoubtful, false},
+    {"zero-run", SalvageAction::kKeptDoubtful, false},
     {"duplicate-key", SalvageAction::kSetAside, false},
     {"stale-copy", SalvageAction::kSetAside, false},
 };
@@ -75,7 +76,6 @@ void SalvageReport::add(SalvageEntry entry) {
   const auto reason = static_cast<std::size_t>(entry.reason);
   byReason[reason] += IsBlockReason(entry.reason) ? entry.blocks : entry.records;
   ++noted[reason];
-  if (ActionOf(entry.reason) == SalvageAction::kKeptDoubtful) entry.bytes.clear();
   list(std::move(entry));
 }
 

@@ -8,8 +8,9 @@
 //
 // Every count is exact, except blocks-cut-off: at least that many. Entries
 // list the blocks and records one by one, in the order they were met, with
-// their file offset and reason; a rejected or set-aside block or record also
-// keeps its raw bytes, so nothing is thrown away unseen. Entries are kept up
+// their file offset and reason; a rejected, set-aside or doubtful block or
+// record also keeps its raw bytes, so nothing is thrown away or vouched for
+// unseen. Entries are kept up
 // to kMaxEntries and raw bytes up to kMaxEntryBytes in all; past either
 // limit entriesNotListed or bytesNotKept counts what the list leaves out.
 #pragma once
@@ -50,11 +51,13 @@ enum class SalvageReason : std::uint8_t {
   // A record kept, though its bytes cannot prove it is live.
   kUnplacedBlock,  // its block is placed by no link, neither way
   kKeyOutOfOrder,  // its key is not above the previous record's in the block
+  kZeroRun,        // a 512-byte sector of zero bytes covers part of it, and
+                   // whether those bytes were its own null values cannot be told
   // A record the repair's INSERT set aside.
   kDuplicateKey,  // an earlier record of the source has its key
   kStaleCopy,     // a block outside the chain repeating a chain record's key
 };
-inline constexpr std::size_t kSalvageReasonCount = 14;
+inline constexpr std::size_t kSalvageReasonCount = 15;
 
 enum class SalvageAction : std::uint8_t { kRejected, kKeptDoubtful, kSetAside, kIgnored };
 
@@ -74,7 +77,7 @@ struct SalvageEntry {
   std::uint64_t length = 0;  // bytes the entry stands for in the file
   bool inChain = false;      // a block's: met walking the chain
   std::string detail;        // what exactly, in words
-  std::vector<std::uint8_t> bytes;  // raw bytes, rejected and set-aside entries only
+  std::vector<std::uint8_t> bytes;  // raw bytes of a block or record, as read
 };
 
 struct SalvageReport {
@@ -116,8 +119,7 @@ struct SalvageReport {
   // set aside, or a blob value unreadable.
   bool lostSomething() const;
 
-  // Counts the entry and lists it within the limits; bytes are dropped
-  // from entries whose action keeps the record.
+  // Counts the entry and lists it within the limits.
   void add(SalvageEntry entry);
   // Adds other's counts and entries (a second source, or a later stage).
   void merge(const SalvageReport& other);

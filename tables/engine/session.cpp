@@ -1,7 +1,9 @@
 #include "tables/engine/session.h"
 
+#include <cstdint>
 #include <mutex>
 
+#include "platform/faults.h"
 #include "tables/engine/engine_error.h"
 #include "tables/engine/query.h"
 
@@ -12,7 +14,6 @@ namespace {
 struct Session {
   std::mutex mutex;
   bool started = false;
-  std::uint16_t failStartWith = 0;  // test seam
 };
 
 Session& TheSession() {
@@ -26,14 +27,9 @@ void EnsureEngineStarted() {
   Session& s = TheSession();
   std::lock_guard<std::mutex> lock(s.mutex);
   if (s.started) return;
-  if (s.failStartWith != 0) throw EngineStartError(s.failStartWith);
+  if (const int status = platform::InjectedFault(kStartEngineStep, ""))
+    throw EngineStartError(static_cast<std::uint16_t>(status));
   s.started = true;
-}
-
-void SetEngineStartFailureForTesting(std::uint16_t status) {
-  Session& s = TheSession();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  s.failStartWith = status;
 }
 
 void ShutdownEngine() noexcept {

@@ -8,15 +8,16 @@
 // leaves nothing behind, so the next statement tries again.
 #pragma once
 
-#include <cstdint>
+#include <string_view>
 
 namespace goodsfix::engine {
 
+// The engine's start, for the fault seam (platform/faults.h; the path is
+// empty): a fault there is the status the start fails with, as when the
+// engine is missing.
+inline constexpr std::string_view kStartEngineStep = "start engine";
+
 // Starts the engine unless it runs. Throws EngineStartError.
 void EnsureEngineStarted();
-
-// Test seam: while status is not 0, every start fails with it, as when the
-// engine is missing. 0 lets starts succeed again.
-void SetEngineStartFailureForTesting(std::uint16_t status);
 
 }  // namespace goodsfix::engine

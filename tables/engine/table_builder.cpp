@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "platform/paths.h"
 #include "tables/engine/engine_error.h"
 #include "tables/engine/key_order.h"
 #include "tables/format/blob_file.h"
@@ -274,7 +275,7 @@ void TableBuilder::removeOutOfDate(std::vector<std::string>* notes) {
     }
   }
   try {
-    platform::SyncDirectory(fmt::FolderPart(db_.target()));
+    platform::SyncDirectory(platform::FolderPart(db_.target()));
   } catch (const platform::SystemError& error) {
     notes->push_back(std::string("folder not flushed: ") + error.what());
   }

@@ -5,6 +5,7 @@
 
 #include "platform/directory.h"
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "tables/format/file_names.h"
 
 namespace goodsfix::engine {
@@ -69,8 +70,8 @@ namespace {
 
 // The family as the names listed under path's own base name show it.
 std::vector<std::string> FamilyFilesListed(const std::string& path, bool withReplacements) {
-  const std::string folder = fmt::FolderPart(path);
-  const std::string base = fmt::NamePart(fmt::BasePath(path));
+  const std::string folder = platform::FolderPart(path);
+  const std::string base = platform::NamePart(fmt::BasePath(path));
   const std::string tableExt = path.substr(fmt::BasePath(path).size());
   std::vector<std::string> files;
   if (base.empty()) return files;

@@ -117,11 +117,9 @@ void TableReader::rewind() {
   report_ = SalvageReport();
   nextReport_ = kReadProgressStep;
   const std::size_t blockSize = header_.blockSize();
-  const std::uint64_t data = length > header_.headerSize ? length - header_.headerSize : 0;
-  std::uint64_t physical = data / blockSize;
-  const std::uint64_t rest = data % blockSize;
-  stats_.partialLastBlock = rest >= fmt::kBlockHeaderSize;
-  if (stats_.partialLastBlock) ++physical;
+  const fmt::FileBlocks blocks = fmt::BlocksInFile(length, header_.headerSize, blockSize);
+  std::uint64_t physical = blocks.count;
+  stats_.partialLastBlock = blocks.partialLast;
   if (physical > fmt::kMaxBlocks) {
     stats_.blocksBeyondLimit = static_cast<std::uint32_t>(physical - fmt::kMaxBlocks);
     stats_.partialLastBlock = false;
@@ -151,6 +149,8 @@ void TableReader::rewind() {
   restAt_ = 0;
   slot_ = 0;
   count_ = 0;
+  nullSeen_.assign(header_.fields.size(), false);
+  nullUnseen_ = nullSeen_.size();
 }
 
 std::uint64_t TableReader::blockOffset(std::uint32_t number) const {
@@ -253,8 +253,11 @@ void TableReader::screenBlock(std::uint32_t number) {
   records.count = count_;
   records.recordSize = header_.recordSize;
   records.keySize = keySize_;
+  records.fields = &header_.fields;
   records.after = bytesAfterBlock();
+  records.nullSeen = &nullSeen_;
   ScreenRecords(records, *values_, &verdicts_);
+  noteNullFields();
   for (std::size_t slot = 0; slot < count_; ++slot) {
     const fmt::Bytes record(block_ + fmt::kBlockHeaderSize + slot * header_.recordSize, header_.recordSize);
     switch (verdicts_[slot]) {
@@ -268,6 +271,27 @@ void TableReader::screenBlock(std::uint32_t number) {
       case SlotVerdict::kKeyOutOfOrder:
         noteRecord(SalvageReason::kKeyOutOfOrder, slot, "key not above the key of the record before it");
         break;
+      case SlotVerdict::kZeroRun:
+        noteRecord(SalvageReason::kZeroRun, slot, ZeroRunDetail(records, slot));
+        break;
+    }
+  }
+}
+
+// Which fields the current block's records taken as they are show null:
+// what a later block's zero runs are judged by. Stops looking once every
+// field has been seen null.
+void TableReader::noteNullFields() {
+  for (std::size_t slot = 0; slot < count_ && nullUnseen_ > 0; ++slot) {
+    if (verdicts_[slot] != SlotVerdict::kKeep) continue;
+    const std::uint8_t* record = block_ + fmt::kBlockHeaderSize + slot * header_.recordSize;
+    for (std::size_t i = 0; i < nullSeen_.size(); ++i) {
+      const fmt::Field& field = header_.fields[i];
+      if (nullSeen_[i] || field.offset + field.width > header_.recordSize) continue;
+      if (fmt::IsAllZero(fmt::Bytes(record + field.offset, field.width))) {
+        nullSeen_[i] = true;
+        --nullUnseen_;
+      }
     }
   }
 }
@@ -288,7 +312,7 @@ bool TableReader::takeRecord(RecordView* record) {
   while (slot_ < count_) {
     const std::size_t slot = slot_++;
     const SlotVerdict verdict = verdicts_[slot];
-    if (verdict == SlotVerdict::kZeroedSector || verdict == SlotVerdict::kImpossibleValue) continue;
+    if (!Taken(verdict)) continue;
     const std::size_t size = header_.recordSize;
     record->bytes = fmt::Bytes(block_ + fmt::kBlockHeaderSize + slot * size, size);
     record->origin = {current_, static_cast<std::uint32_t>(slot),

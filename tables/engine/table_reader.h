@@ -154,6 +154,7 @@ class TableReader {
   bool enterNextRestBlock();
   bool takeBlock(std::uint32_t number, bool inChain);
   void screenBlock(std::uint32_t number);
+  void noteNullFields();
   format::Bytes bytesAfterBlock();
   bool takeRecord(RecordView* record);
   void reject(std::uint32_t number, bool inChain, SalvageReason why, std::string reason);
@@ -204,6 +205,8 @@ class TableReader {
   RestOrder rest_;                     // the blocks after the chain
   std::size_t restAt_ = 0;
   std::vector<SlotVerdict> verdicts_;  // of the current block's records
+  std::vector<bool> nullSeen_;         // by field: null in a record taken so far
+  std::size_t nullUnseen_ = 0;         // fields not yet seen null
   std::size_t slot_ = 0;
   std::size_t count_ = 0;
   std::uint64_t nextReport_ = 0;       // bytesRead at which progress is reported next

@@ -354,7 +354,7 @@ bool TableReader::enterNextRestBlock() {
       entry.length = blockBytes_;
       entry.records = 0;
       for (SlotVerdict v : verdicts_)
-        if (v == SlotVerdict::kKeep || v == SlotVerdict::kKeyOutOfOrder) ++entry.records;
+        if (Taken(v)) ++entry.records;
       entry.detail = "no link places this block";
       report_.add(std::move(entry));
     }

@@ -3,19 +3,15 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/paths.h"
+
 namespace goodsfix::format {
 
 namespace {
 
-#ifdef _WIN32
-constexpr char kSeparators[] = "\\/:";
-#else
-constexpr char kSeparators[] = "/";
-#endif
-
 // Position of the extension's dot in path, or npos.
 std::size_t ExtensionDot(const std::string& path) {
-  const std::size_t name = FolderPart(path).size();
+  const std::size_t name = platform::FolderPart(path).size();
   const std::size_t dot = path.find_last_of('.');
   return dot == std::string::npos || dot < name ? std::string::npos : dot;
 }
@@ -38,17 +34,6 @@ std::string WithCase(std::string text, bool lower) {
 std::string Lower(const std::string& text) { return WithCase(text, true); }
 
 }  // namespace
-
-bool IsFolderSeparator(char c) {
-  return c != '\0' && std::string_view(kSeparators).find(c) != std::string_view::npos;
-}
-
-std::string FolderPart(const std::string& path) {
-  const std::size_t cut = path.find_last_of(kSeparators);
-  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-}
-
-std::string NamePart(const std::string& path) { return path.substr(FolderPart(path).size()); }
 
 std::string BasePath(const std::string& path) { return path.substr(0, ExtensionDot(path)); }
 

@@ -1,10 +1,7 @@
 // The names of a table's files, apart from whether they exist.
 //
-// A path is its folder part (everything up to and including the last folder
-// separator; empty when there is none) followed by its name part. The
-// separators are the system's: '/' on POSIX systems, where every other byte
-// is part of a name; '\\', '/' and ':' on Windows, where a drive's colon
-// ends the folder part too ("C:Goods.db" is Goods.db in "C:").
+// A path is its folder part followed by its name part, split at the
+// system's folder separators (platform/paths.h).
 //
 // The extension is the name part's last dot and what follows it; a name
 // part without a dot has none. A table's family is the table and the files
@@ -28,9 +25,6 @@ inline constexpr char kValidityExtension[] = ".VAL";
 // beside it (engine/replacement_file.h).
 inline constexpr char kReplacementSuffix[] = ".gfnew";
 
-bool IsFolderSeparator(char c);
-std::string FolderPart(const std::string& path);
-std::string NamePart(const std::string& path);
 // path without its extension (the folder part kept).
 std::string BasePath(const std::string& path);
 

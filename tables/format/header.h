@@ -58,6 +58,9 @@ inline constexpr std::uint8_t kMaxVersion = 12;
 // Where the bytes the repair takes from the intact table end.
 inline constexpr std::size_t kGraftSize = 300;
 
+// Tables of version 5 and later have the extension at 0x58.
+inline constexpr bool VersionHasExtension(unsigned fileVersionID) { return fileVersionID >= 5; }
+
 // Where each field of the fixed part and of the extension starts.
 namespace at {
 inline constexpr std::size_t kRecordSize = 0x00;

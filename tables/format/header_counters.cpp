@@ -6,8 +6,6 @@ namespace goodsfix::format {
 
 namespace {
 
-constexpr std::uint8_t kFirstLevelWithExtension = 5;
-
 void WriteBlockCounters(MutableBytes header, std::uint32_t records, std::uint16_t blocks) {
   EncodeLe32(header, at::kNumRecords, records);
   EncodeLe16(header, at::kNextBlock, blocks);
@@ -24,7 +22,7 @@ void WriteDataCounters(MutableBytes header, const DataCounters& counters) {
   WriteBlockCounters(header, counters.records, counters.blocks);
   if (counters.autoInc) EncodeLe32(header, at::kAutoInc, *counters.autoInc);
   const Bytes view(header.data(), header.size());
-  if (counters.updateTime && DecodeU8(view, at::kFileVersionID) >= kFirstLevelWithExtension) {
+  if (counters.updateTime && VersionHasExtension(DecodeU8(view, at::kFileVersionID))) {
     EncodeLe32(header, at::kFileUpdateTime, *counters.updateTime);
   }
 }

@@ -64,7 +64,7 @@ TableHeader DecodeFixedHeader(Bytes b) {
   h.refIntegrity = b[at::kRefIntegrity];
   // Index files of the .PX kind (types 1, 4, 7) have no extension.
   const bool extensionKind = h.fileType != 1 && h.fileType != 4 && h.fileType != 7;
-  if (extensionKind && h.fileVersionID >= 5 && b.size() >= kFixedHeaderSize + kExtensionSize)
+  if (extensionKind && VersionHasExtension(h.fileVersionID) && b.size() >= kFixedHeaderSize + kExtensionSize)
     DecodeExtension(b, h);
   return h;
 }

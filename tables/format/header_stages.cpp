@@ -1,6 +1,7 @@
 // The stages a .DB header is judged in; the layout is in header.h.
 #include <cstdio>
 
+#include "tables/format/data_block.h"
 #include "tables/format/header.h"
 
 namespace goodsfix::format {
@@ -70,10 +71,10 @@ void CheckPlausibleTable(const TableHeader& h) {
     Fail("file type " + std::to_string(h.fileType) + " is not a table (0 keyed, 2 unkeyed)", at::kFileType);
   if (h.fileVersionID < kMinVersion || h.fileVersionID > kMaxVersion)
     Fail("unknown file version " + std::to_string(h.fileVersionID), at::kFileVersionID);
-  if (h.maxTableSize < 1 || h.maxTableSize > 32)
+  if (!IsBlockSizeCode(h.maxTableSize))
     Fail("block size code " + std::to_string(h.maxTableSize) + " outside 1..32 KB", at::kMaxTableSize);
   if (h.recordSize == 0) Fail("record size 0", at::kRecordSize);
-  if (h.fileVersionID >= 5 && !h.hasExtension) Fail("header ends inside its extension", kFixedHeaderSize);
+  if (VersionHasExtension(h.fileVersionID) && !h.hasExtension) Fail("header ends inside its extension", kFixedHeaderSize);
   if (h.headerSize < FieldListStart(h))
     Fail("header size " + std::to_string(h.headerSize) + " too small", at::kHeaderSize);
 }

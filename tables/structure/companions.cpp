@@ -43,7 +43,7 @@ std::optional<PrimaryIndex> ReadPrimaryIndex(ByteReader& px, std::string* proble
   if (h.numFields < 1 || h.numFields > 16) return fail("key field count " + std::to_string(h.numFields));
   if (h.fileVersionID < format::kMinVersion || h.fileVersionID > format::kMaxVersion)
     return fail("unknown version " + std::to_string(h.fileVersionID));
-  if (h.maxTableSize < 1 || h.maxTableSize > 32 || h.headerSize < format::kFixedHeaderSize)
+  if (!format::IsBlockSizeCode(h.maxTableSize) || h.headerSize < format::kFixedHeaderSize)
     return fail("damaged index header");
   PrimaryIndex index;
   index.version = h.fileVersionID;

@@ -101,9 +101,7 @@ bool Better(const Scored& a, const Scored& b) {
 }  // namespace
 
 std::uint32_t BlocksInFile(std::uint64_t fileLength, std::size_t headerSize, std::size_t blockSize) {
-  if (blockSize == 0 || fileLength <= headerSize) return 0;
-  const std::uint64_t data = fileLength - headerSize;
-  const std::uint64_t blocks = data / blockSize + (data % blockSize >= format::kBlockHeaderSize ? 1 : 0);
+  const std::uint64_t blocks = format::BlocksInFile(fileLength, headerSize, blockSize).count;
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(blocks, format::kMaxBlocks));
 }
 

@@ -44,8 +44,8 @@ inline constexpr std::size_t kGeometryPrefix = kMaxHeaderSize + kBlocksLookedAt 
 // when no geometry shows a block header a table writes.
 std::optional<Geometry> FindGeometry(format::Bytes prefix, std::uint64_t fileLength);
 
-// The blocks a file of fileLength bytes holds at this geometry: whole
-// blocks, and a short last one that holds at least a block header.
+// The blocks a file of fileLength bytes holds at this geometry
+// (format::BlocksInFile), at most the kMaxBlocks a table can number.
 std::uint32_t BlocksInFile(std::uint64_t fileLength, std::size_t headerSize, std::size_t blockSize);
 
 }  // namespace goodsfix::structure

@@ -466,7 +466,7 @@ class Inferrer {
   }
 
   void sortOrder(fmt::TableStructure& s, std::uint8_t level) {
-    if (level < 5) {
+    if (!fmt::VersionHasExtension(level)) {
       s.sortOrder = index_ ? index_->sortOrder : 0;
       return;
     }

@@ -10,6 +10,7 @@
 
 #include "platform/faults.h"
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "tables/engine/engine_error.h"
 #include "tables/engine/query.h"
 #include "tables/engine/table_writer.h"
@@ -202,7 +203,7 @@ TEST(ConcurrentStatementsTest, SecondStatementOnATableMeetsTheFirstsLock) {
     std::string path;
   } points[] = {
       {"building its files", platform::step::kWrite, target + ".gfnew"},
-      {"its files in place", platform::step::kSync, format::FolderPart(target)},
+      {"its files in place", platform::step::kSync, platform::FolderPart(target)},
   };
   for (const Point& p : points) {
     WriteFileBytes(target, PatternTable().bytes());

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/paths.h"
 #include "tables/format/file_names.h"
 
 namespace goodsfix::format {
@@ -46,10 +47,13 @@ const PathCase kPathCases[] = {
 
 TEST(FileNamesTest, FolderNameAndBaseFollowTheSystemsSeparators) {
   for (const PathCase& c : kPathCases) {
-    EXPECT_EQ(FolderPart(c.path), c.folder) << c.path;
-    EXPECT_EQ(FolderPart(c.path) + NamePart(c.path), c.path) << c.path;
+    EXPECT_EQ(platform::FolderPart(c.path), c.folder) << c.path;
+    EXPECT_EQ(platform::FolderPart(c.path) + platform::NamePart(c.path), c.path) << c.path;
+    EXPECT_EQ(platform::JoinPath(platform::FolderPart(c.path), platform::NamePart(c.path)), c.path) << c.path;
     EXPECT_EQ(BasePath(c.path), c.base) << c.path;
   }
+  EXPECT_EQ(platform::JoinPath("db", "Goods.db"), std::string("db") + platform::kFolderSeparator + "Goods.db");
+  EXPECT_EQ(platform::JoinPath("", "Goods.db"), "Goods.db");
 }
 
 TEST(FileNamesTest, CompanionsTakeTheLetterCaseOfTheTablesExtension) {

@@ -280,13 +280,16 @@ TEST_F(FormSettingsTest, PositionKeyOfThisScreenSizeFirstThenThePlainOne) {
   }
 }
 
-TEST_F(FormSettingsTest, ShowCmdRestoresTheState) {
+// Maximised comes back; a window saved minimised (2, 6, 7) starts normal, so
+// the program never reopens as a taskbar entry alone.
+TEST_F(FormSettingsTest, ShowCmdRestoresTheMaximisedStateButNeverMinimises) {
   const struct {
     const char* value;
     WindowState state;
-  } cases[] = {{"2", WindowState::kMinimized}, {"7", WindowState::kMinimized},
-               {"3", WindowState::kMaximized}, {"1", WindowState::kNormal},
-               {"0", WindowState::kNormal},    {"x", WindowState::kNormal}};
+  } cases[] = {{"2", WindowState::kNormal}, {"6", WindowState::kNormal},
+               {"7", WindowState::kNormal}, {"3", WindowState::kMaximized},
+               {"1", WindowState::kNormal}, {"0", WindowState::kNormal},
+               {"x", WindowState::kNormal}};
   for (const auto& c : cases) {
     WriteFileBytes(ini_, std::string("[TForm1]\nShowCmd=") + c.value + "\n");
     FakeWindow window;

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "tables/error.h"
@@ -73,6 +76,48 @@ TEST(GraftCheckTest, CutSwappedOrRelinkedBlocksAreTheSameStructure) {
     if (error.empty()) {
       const GraftReport report = CheckBytes(c.bytes);
       EXPECT_EQ(report.blocksParsed, report.blocks) << c.what;
+    }
+  }
+}
+
+// Blocks overwritten by bytes no engine wrote are damage, however many:
+// the repair goes on while one block reads under the grafted header, and
+// only a file with none is refused, without blaming the intact table.
+TEST(GraftCheckTest, HeavyDamageIsNoReasonToRefuse) {
+  const std::string table = PatternTable(2000).bytes();  // 24 blocks of 2 KB
+  const std::size_t blocks = (table.size() - 0x800 + 2047) / 2048;
+  std::uint32_t seed = 29;
+  auto noise = [&seed](std::size_t n) {
+    std::string bytes(n, '\0');
+    for (char& c : bytes) {
+      seed = seed * 1103515245u + 12345u;
+      c = static_cast<char>((seed >> 16) & 0xFF);
+    }
+    return bytes;
+  };
+  for (const int percent : {30, 55, 75, 90, 100}) {
+    SCOPED_TRACE(std::to_string(percent) + "% of the blocks overwritten");
+    std::string damaged = table;
+    const auto share = static_cast<std::size_t>(percent);
+    const std::size_t overwritten = blocks * share / 100;
+    std::size_t done = 0;
+    for (std::size_t b = 0; b < blocks; ++b) {
+      // Spread over the file: block b when the share passes a whole block there.
+      if ((b + 1) * share / 100 == b * share / 100) continue;
+      const std::size_t at = 0x800 + b * 2048;
+      const std::size_t n = std::min<std::size_t>(2048, damaged.size() - at);
+      damaged.replace(at, n, noise(n));
+      ++done;
+    }
+    ASSERT_EQ(done, overwritten);
+    const std::string error = ErrorOf(damaged);
+    if (overwritten == blocks) {
+      EXPECT_EQ(error, kNoBlockReadable);
+    } else {
+      EXPECT_EQ(error, "");
+      if (error.empty()) {
+        EXPECT_GE(CheckBytes(damaged).blocksParsed, blocks - overwritten);
+      }
     }
   }
 }

@@ -3,15 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/faults.h"
+#include "platform/files.h"
 #include "tables/engine/engine_error.h"
 #include "tables/engine/query.h"
 #include "tables/engine/session.h"
 #include "tables/engine/statement.h"
 #include "tables/engine/table_reader.h"
-#include "tests/support/table_fixture.h"
 #include "tests/support/samples.h"
+#include "tests/support/step_faults.h"
+#include "tests/support/table_fixture.h"
 #include "tests/support/temp_dir.h"
-#include "platform/files.h"
 
 namespace goodsfix::engine {
 namespace {
@@ -76,10 +78,7 @@ TEST(StatementTest, RefusesEverythingElseWithTheEngineErrors) {
 class QueryTest : public ::testing::Test {
  protected:
   void SetUp() override { ShutdownEngine(); }
-  void TearDown() override {
-    SetEngineStartFailureForTesting(0);
-    ShutdownEngine();
-  }
+  void TearDown() override { ShutdownEngine(); }
 
   std::string table(const std::vector<int>& ids) {
     testing::TableFixture t;
@@ -110,20 +109,23 @@ TEST_F(QueryTest, EngineStartsOnTheFirstStatementAndShutsDownCleanly) {
 
 TEST_F(QueryTest, FailedStartLeavesNothingAndTheNextStatementTriesAgain) {
   const std::string path = table({1});
-  SetEngineStartFailureForTesting(0x2108);
   Query query;
   query.setSql("SELECT * FROM \"" + path + "\"");
-  try {
-    query.open();
-    FAIL() << "opened without an engine";
-  } catch (const EngineStartError& e) {
-    EXPECT_STREQ(e.what(),
-                 "An error occurred while attempting to initialize the Borland Database Engine "
-                 "(error $2108)");
+  {
+    testing::StepFaults noEngine;
+    noEngine.fail(kStartEngineStep, "", 0x2108);
+    const platform::ScopedFaultInjector scope(&noEngine);
+    try {
+      query.open();
+      FAIL() << "opened without an engine";
+    } catch (const EngineStartError& e) {
+      EXPECT_STREQ(e.what(),
+                   "An error occurred while attempting to initialize the Borland Database Engine "
+                   "(error $2108)");
+    }
   }
   EXPECT_FALSE(EngineStarted());
   EXPECT_FALSE(query.active());
-  SetEngineStartFailureForTesting(0);
   query.open();
   EXPECT_TRUE(query.active());
 }

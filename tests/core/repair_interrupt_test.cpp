@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/faults.h"
+#include "platform/paths.h"
 #include "tables/engine/query.h"
 #include "tables/repair.h"
 #include "tables/format/file_names.h"
@@ -133,7 +134,7 @@ class RepairInterruptTest : public ::testing::Test {
         {"checking the staged result", engine::step::kSelect, staging},
         {"putting the result in place", platform::step::kRename, staging},
         {"the result in place, its folder not yet flushed", platform::step::kSync,
-         format::FolderPart(result_), 1, platform::step::kRename, staging},
+         platform::FolderPart(result_), 1, platform::step::kRename, staging},
     };
   }
 

@@ -230,7 +230,8 @@ TEST_P(RepairSalvage, GivesBackTheUntouchedRecordsAndCountsTheRest) {
   const bool lost = report.lostSomething();
   EXPECT_EQ(lost, expected.size() < static_cast<std::size_t>((kBlocks - 1) * kPerBlock + kLastBlock) ||
                       c.damage.blobsUnreadable > 0);
-  EXPECT_EQ(CompletionWarns(outcome.message), lost) << outcome.message;
+  EXPECT_EQ(outcome.result() == RepairResult::kLossy, lost);
+  EXPECT_EQ(outcome.message.find(kLossMark) != std::string::npos, lost) << outcome.message;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RepairSalvage, ::testing::ValuesIn(Cases()),

@@ -270,6 +270,80 @@ TEST(SalvagedRecordsSector, LoneEmptyRecordIsKept) {
   EXPECT_FALSE(read.report.lostSomething());
 }
 
+// Zero bytes are either null fields or a lost sector. A record a run of
+// zeroed sectors touches comes back as it was or flagged, never changed
+// silently; a live record whose null fields reach a fresh block's zero tail
+// comes back as it was, unflagged.
+struct ZeroRunCase {
+  const char* name;
+  std::vector<testing::FixtureField> fields;
+  std::vector<std::vector<testing::FieldValue>> records;  // one block of 2 KB
+  std::size_t zeroFrom = 0;                               // block bytes zeroed; 0: none
+  std::vector<int> ids;                                   // read back
+  std::uint64_t doubtful = 0;                             // records flagged zero-run
+  std::uint64_t rejected = 0;                             // records left out
+};
+
+class SalvagedRecordsZeroRun : public ::testing::TestWithParam<ZeroRunCase> {};
+
+TEST_P(SalvagedRecordsZeroRun, FlagsWhatTheZerosMayHaveChanged) {
+  const ZeroRunCase& c = GetParam();
+  TableFixture t(c.fields);
+  t.blockKb = 2;
+  testing::FixtureBlock block;
+  for (const auto& values : c.records) block.records.push_back(t.record(values));
+  t.blocks.push_back(block);
+  testing::TableImage image = t.image();
+  if (c.zeroFrom > 0) image.zero(image.blockOffset(1) + c.zeroFrom, 512);
+  const Read read = ReadAll(image.bytes());
+  EXPECT_EQ(read.ids, c.ids);
+  EXPECT_EQ(read.report.count(SalvageReason::kZeroRun), c.doubtful);
+  EXPECT_EQ(read.report.recordsRejected(), c.rejected);
+  EXPECT_EQ(read.report.entries.size(), c.doubtful + c.rejected);
+  for (const SalvageEntry& entry : read.report.entries) EXPECT_EQ(entry.bytes.size(), t.recordSize()) << entry.detail;
+}
+
+const std::string kLong(200, 'n');
+const std::string kText(255, 't');
+
+const ZeroRunCase kZeroRunCases[] = {
+    // 264-byte records, six in the block: the last one (block bytes 1326 to
+    // 1590) ends in null fields that reach the block's last sector, zero
+    // with the free space after it.
+    {"NullTrailingFieldIntoFreshTail",
+     {{0x04, 4, "Id"}, {0x01, 60, "Name"}, {0x01, 100, "A"}, {0x01, 100, "B"}},
+     {{1, "one"}, {2, "two"}, {3, "three"}, {4, "four"}, {5, "five"}, {6, "six"}},
+     0, {1, 2, 3, 4, 5, 6}, 0},
+    {"NullFieldStartingInTheFreshTail",
+     {{0x04, 4, "Id"}, {0x01, 200, "Name"}, {0x01, 10, "Code"}, {0x01, 50, "Note"}},
+     {{1, kLong}, {2, kLong}, {3, kLong}, {4, kLong, "c"}, {5, kLong}, {6, kLong, "x"}},
+     0, {1, 2, 3, 4, 5, 6}, 0},
+    // 600-byte records: a zeroed sector (block bytes 512 to 1024) cuts the
+    // text at the end of the first (flagged) and the start of the second
+    // (its text fields left starting with zeros: no engine writes that).
+    {"SectorCutsTextAndKey",
+     {{0x04, 4, "Id"}, {0x01, 255, "Name"}, {0x01, 255, "Email"}, {0x09, 1, "Paid"}, {0x01, 85, "Note"}},
+     {{1, kText, kText, true, "note"}, {2, kText, kText, false, "note"}, {3, kText, kText, true, "note"}},
+     512, {1, 3}, 1, 1},
+    // One long record, its text fields null round the logicals: the sector
+    // that turns them null leaves only zeros, and nothing tells them from
+    // null fields but the logicals' own type.
+    {"SectorOverLogicalsAmongNullText",
+     {{0x04, 4, "Id"}, {0x01, 255, "A"}, {0x01, 255, "B"}, {0x09, 1, "L1"}, {0x09, 1, "L2"},
+      {0x09, 1, "L3"}, {0x09, 1, "L4"}, {0x01, 255, "C"}, {0x01, 255, "D"}, {0x01, 255, "E"}, {0x01, 255, "F"}},
+     {{1, {}, {}, true, false, true, true}},
+     512, {1}, 1},
+    // The same sector over null text fields only, the record's zeros
+    // running on past it both ways: null fields, not damage.
+    {"SectorInsideNullText",
+     {{0x04, 4, "Id"}, {0x01, 255, "A"}, {0x01, 255, "B"}, {0x01, 255, "C"}, {0x01, 255, "D"}, {0x01, 255, "E"}},
+     {{1, "a"}},
+     512, {1}, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, SalvagedRecordsZeroRun, ::testing::ValuesIn(kZeroRunCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
 TEST(SalvageReport, SamplesLoseNothing) {
   GOODSFIX_REQUIRE_SAMPLES();
   for (const auto& name : testing::SampleTables()) {

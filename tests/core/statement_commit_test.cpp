@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "platform/faults.h"
+#include "platform/paths.h"
 #include "tables/engine/table_writer.h"
 #include "tables/format/field_type.h"
 #include "tables/format/file_names.h"
@@ -42,7 +43,7 @@ TEST(StatementCommitTest, FailureAfterTheTableIsInPlaceIsANoteNotAnError) {
     const char* note;
   } cases[] = {
       {"the folder cannot be flushed", "", platform::step::kSync,
-       [](const std::string& t) { return format::FolderPart(t); }, "folder not flushed"},
+       [](const std::string& t) { return platform::FolderPart(t); }, "folder not flushed"},
       {"a secondary index cannot be removed", "t.x02", platform::step::kDelete,
        [](const std::string& t) { return t.substr(0, t.size() - 3) + ".x02"; }, "t.x02"},
   };

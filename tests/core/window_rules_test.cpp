@@ -7,7 +7,6 @@
 #include <string>
 
 #include "app/rules/blinker.h"
-#include "app/rules/error_text.h"
 #include "app/rules/file_name.h"
 #include "app/rules/placement.h"
 #include "app/rules/program_names.h"

@@ -122,5 +122,27 @@ TEST(MessageWrapTest, PathsBreakAfterSeparatorsNeverInsideANameThatFits) {
   EXPECT_EQ(WrapMessage("abc def", 30, Width), (std::vector<std::string>{"abc", "def"}));
 }
 
+// For a box that keeps its text: breaks only where a line is too wide, the
+// text's own line breaks and every line that fits as they were.
+TEST(MessageWrapTest, TextKeepsWhatFitsAndBreaksOnlyWhatIsTooWide) {
+  const struct {
+    const char* name;
+    std::string text;
+    int maxChars;
+    std::string wrapped;
+  } cases[] = {
+      {"fits", "Cannot open  file c:\\a.db.", 40, "Cannot open  file c:\\a.db."},
+      {"own breaks kept", "a\r\nb\nc\r\n", 4, "a\r\nb\nc\r\n"},
+      {"a long path breaks after its folders",
+       "Error: c:\\KVOR\\DB\\TradeDB\\Goods.db.\r\nNext", 14,
+       "Error:|c:\\KVOR\\DB\\|TradeDB\\|Goods.db.\r\nNext"},
+      {"a run without separators is cut where it must", "x aaaaaaaaaaaaa", 5,
+       "x|aaaaa|aaaaa|aaa"},
+      {"empty", "", 5, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WrapMessageText(c.text, c.maxChars * 10, Width, "|"),
+                                        c.wrapped) << c.name;
+}
+
 }  // namespace
 }  // namespace goodsfix::app

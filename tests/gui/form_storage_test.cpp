@@ -137,10 +137,13 @@ TEST_F(FormStorageGuiTest, PlaceNoScreenShowsIsBroughtOntoThePrimaryScreen) {
   EXPECT_EQ(frame.bottomLeft(), area.bottomLeft()) << Frame(form.widget);
 }
 
-TEST_F(FormStorageGuiTest, MinimisedWindowIsSavedAndRestoredMinimised) {
+// Saved as it is (minimised), but the next start shows the window in its
+// normal place, and saves that.
+TEST_F(FormStorageGuiTest, MinimisedWindowIsSavedMinimisedAndReopensNormal) {
   {
     BareForm form;
     form.storage->restore();
+    form.widget.move(37, 41);
     form.widget.show();
     form.widget.setWindowState(Qt::WindowMinimized);
     form.storage->save();
@@ -148,8 +151,12 @@ TEST_F(FormStorageGuiTest, MinimisedWindowIsSavedAndRestoredMinimised) {
   }
   BareForm again;
   again.storage->restore();
+  EXPECT_TRUE(again.storage->placementRestored());
   again.widget.show();
-  EXPECT_TRUE(again.widget.isMinimized());
+  EXPECT_FALSE(again.widget.isMinimized());
+  EXPECT_EQ(again.widget.frameGeometry().topLeft(), QPoint(37, 41));
+  again.storage->save();
+  EXPECT_EQ(Key("ShowCmd"), "1");
 }
 
 TEST_F(FormStorageGuiTest, UnwritableFileThrowsWithTheBareName) {

@@ -16,9 +16,9 @@
 #include "app/qt/app_title.h"
 #include "app/qt/message_boxes.h"
 #include "app/qt/unit1.h"
-#include "tables/completion_message.h"
 #include "tables/error.h"
 #include "tests/gui/gui_support.h"
+#include "tests/support/repair_outcomes.h"
 #include "tests/support/samples.h"
 #include "tests/support/temp_dir.h"
 
@@ -74,7 +74,7 @@ class FormTest : public ::testing::Test {
   std::vector<ShownBox> boxes;
   std::vector<Paths> repairs;
   std::unique_ptr<std::string> repairError;
-  std::string repairDone = "Готово";
+  RepairOutcome repairDone{"Готово", {}};
 };
 
 TEST_F(FormTest, EnterOrSpaceRightAfterStartRepairsTheThreeShownPaths) {
@@ -94,15 +94,19 @@ TEST_F(FormTest, EnterOrSpaceRightAfterStartRepairsTheThreeShownPaths) {
   EXPECT_EQ(boxes[0].caption, ApplicationTitle());
 }
 
-// A repair that lost something says so in its message: the box carries the
-// warning icon then.
-TEST_F(FormTest, RepairThatLostRecordsShowsTheWarningIcon) {
+// The box's icon follows what the repair came to, whatever its text says:
+// the warning icon for a loss and for a doubt, none for a whole repair.
+TEST_F(FormTest, TheRepairsBoxTakesItsIconFromTheOutcome) {
   ASSERT_TRUE(ShowAndActivate(form.get()));
-  repairDone = std::string("Восстановление завершено!\r\n") + goodsfix::kLossMark + " Перенесено записей: 5.";
-  PressKey(Qt::Key_Return);
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].kind, ShownBox::Kind::kInformation);
-  EXPECT_TRUE(boxes[0].warning);
+  for (const auto& c : goodsfix::testing::RepairOutcomeCases()) {
+    boxes.clear();
+    repairDone = c.outcome;
+    PressKey(Qt::Key_Return);
+    ASSERT_EQ(boxes.size(), 1u) << c.name;
+    EXPECT_EQ(boxes[0].kind, ShownBox::Kind::kInformation) << c.name;
+    EXPECT_EQ(boxes[0].text, QString::fromUtf8(c.outcome.message.c_str())) << c.name;
+    EXPECT_EQ(boxes[0].warning, c.warning) << c.name;
+  }
 }
 
 struct TestButton {

@@ -125,6 +125,26 @@ TEST(ErrorBoxTest, LongPathsBreakAtSeparators) {
       << "nothing lost";
 }
 
+// A 304-character path whose file name alone is wider than a line: the box
+// stays within the screen, the name cut where it must be.
+TEST(ErrorBoxTest, AVeryLongPathKeepsTheBoxWithinTheScreen) {
+  std::string path = "C:\\Data";
+  while (path.size() < 200) path += "\\Folder" + std::to_string(path.size());
+  path += "\\" + std::string(300 - path.size(), 'N') + ".db";
+  ASSERT_EQ(path.size(), 304u);
+  auto box = MakeErrorBox("Cannot open file " + path);
+  box->show();
+  const QRect screen = Screen();
+  EXPECT_LE(box->frameGeometry().width(), screen.width());
+  EXPECT_TRUE(screen.contains(box->frameGeometry())) << box->frameGeometry().x();
+  auto* label = box->findChild<QLabel*>("Message");
+  EXPECT_LE(label->width(), screen.width() / 2);
+  EXPECT_GT(label->text().count(QLatin1Char('\n')), 2);
+  EXPECT_EQ(label->text().split(QLatin1Char('\n')).join(QString()).remove(QLatin1Char(' ')),
+            QString::fromStdString("Cannotopenfile" + path + "."))
+      << "nothing lost";
+}
+
 TEST(ErrorBoxTest, GuardedHandlerErrorsReachTheBox) {
   std::vector<ShownBox> boxes;
   SetMessageBoxHook([&](const ShownBox& b) { boxes.push_back(b); });

@@ -75,10 +75,12 @@ ShownBox FindBox(DWORD threadId, DWORD processId) {
 
 HWND FindFileDialog(DWORD threadId) { return Find(threadId, 0, true); }
 
-ShownBox AnswerNextBox(DWORD threadId, DWORD processId, int timeoutMs) {
+ShownBox AnswerNextBox(DWORD threadId, DWORD processId, int timeoutMs,
+                       const std::function<void(HWND)>& inspect) {
   for (int waited = 0; waited <= timeoutMs; waited += 20) {
     ShownBox box = FindBox(threadId, processId);
     if (box.window) {
+      if (inspect) inspect(box.window);
       PostMessageW(box.window, WM_COMMAND, IDOK, 0);
       return box;
     }

@@ -8,6 +8,7 @@
 
 #include "platform/win32/windows_api.h"
 
+#include <functional>
 #include <string>
 
 namespace goodsfix::testing {
@@ -27,7 +28,9 @@ ShownBox FindBox(DWORD threadId, DWORD processId = 0);
 // The open-file dialog among the windows of threadId, or nullptr.
 HWND FindFileDialog(DWORD threadId);
 
-// Waits up to timeoutMs for a box, reads it and presses its OK.
-ShownBox AnswerNextBox(DWORD threadId, DWORD processId, int timeoutMs);
+// Waits up to timeoutMs for a box, reads it, lets inspect (when given) look
+// at it, and presses its OK.
+ShownBox AnswerNextBox(DWORD threadId, DWORD processId, int timeoutMs,
+                       const std::function<void(HWND)>& inspect = {});
 
 }  // namespace goodsfix::testing

@@ -41,12 +41,13 @@ void Type(const std::wstring& text) {
   }
 }
 
-ShownBox WithBoxAnswered(const std::function<void()>& action) {
+ShownBox WithBoxAnswered(const std::function<void()>& action,
+                         const std::function<void(HWND)>& inspect) {
   const DWORD ui = GetCurrentThreadId();
   ShownBox shown;
-  std::thread helper([&shown, ui] {
+  std::thread helper([&shown, &inspect, ui] {
     if (g_desktop) SetThreadDesktop(g_desktop);
-    shown = AnswerNextBox(ui, 0, 30000);
+    shown = AnswerNextBox(ui, 0, 30000, inspect);
   });
   action();
   helper.join();
@@ -92,6 +93,60 @@ bool DrawsColour(HWND control, COLORREF colour) {
   DeleteDC(dc);
   ReleaseDC(nullptr, screen);
   return found;
+}
+
+namespace {
+
+// A bitmap of the control's client size selected into a memory DC; fill
+// draws into it, then its pixels are read.
+Picture Capture(HWND control, const std::function<void(HDC, int, int)>& fill) {
+  RECT r{};
+  GetClientRect(control, &r);
+  Picture picture;
+  if (r.right <= 0 || r.bottom <= 0) return picture;
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, r.right, r.bottom);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  fill(dc, r.right, r.bottom);
+  picture.width = r.right;
+  picture.height = r.bottom;
+  for (int y = 0; y < r.bottom; ++y)
+    for (int x = 0; x < r.right; ++x) picture.pixels.push_back(GetPixel(dc, x, y));
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  return picture;
+}
+
+}  // namespace
+
+Picture ScreenPicture(HWND control) {
+  return Capture(control, [control](HDC dc, int width, int height) {
+    HDC window = GetDC(control);
+    BitBlt(dc, 0, 0, width, height, window, 0, 0, SRCCOPY);
+    ReleaseDC(control, window);
+  });
+}
+
+Picture PrintedPicture(HWND control) {
+  return Capture(control, [control](HDC dc, int, int) {
+    SendMessageW(control, WM_PRINT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
+  });
+}
+
+std::string Difference(const Picture& a, const Picture& b) {
+  if (a.width != b.width || a.height != b.height) return "size";
+  std::string where;
+  int shown = 0;
+  for (std::size_t i = 0; i < a.pixels.size() && shown < 5; ++i) {
+    if (a.pixels[i] == b.pixels[i]) continue;
+    const auto x = static_cast<int>(i % static_cast<std::size_t>(a.width));
+    const auto y = static_cast<int>(i / static_cast<std::size_t>(a.width));
+    where += (shown++ ? " " : "") + std::to_string(x) + "," + std::to_string(y);
+  }
+  return where;
 }
 
 std::wstring WindowText(HWND window) {

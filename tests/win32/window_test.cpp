@@ -4,6 +4,7 @@
 // read back, and the remembered settings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -14,8 +15,8 @@
 #include "app/win32/system_text.h"
 #include "app/win32/unit1.h"
 #include "app/win32/window_font.h"
-#include "tables/completion_message.h"
 #include "tests/core/table_records.h"
+#include "tests/support/repair_outcomes.h"
 #include "tests/support/samples.h"
 #include "tests/support/temp_dir.h"
 #include "tests/win32/window_support.h"
@@ -156,7 +157,7 @@ TEST_F(WindowTest, EnterRightAfterStartRepairsTheThreeShownPathsAndFieldsIgnoreE
   std::vector<std::string> calls;
   form.repair = [&calls](const std::string& d, const std::string& i, const std::string& r) {
     calls.push_back(d + "|" + i + "|" + r);
-    return std::string("OK!");
+    return RepairOutcome{"OK!", {}};
   };
   const ShownBox box = WithBoxAnswered([] { PressKey(VK_RETURN); });
   ASSERT_EQ(calls.size(), 1u);
@@ -193,7 +194,7 @@ TEST_F(WindowTest, ALongPathInTheInformationBoxIsBrokenAfterItsFoldersAndShownWh
   path += "\\GoodsRes.db";
   const std::string message = "Created:\r\n" + path;
   form.repair = [&message](const std::string&, const std::string&, const std::string&) {
-    return message;
+    return RepairOutcome{message, {}};
   };
   const ShownBox box = WithBoxAnswered([&form] { SendMessageW(form.control("Button1"), BM_CLICK, 0, 0); });
   EXPECT_EQ(box.text, FromAnsi(message)) << "the text control holds the text as given";
@@ -203,17 +204,17 @@ TEST_F(WindowTest, ALongPathInTheInformationBoxIsBrokenAfterItsFoldersAndShownWh
   EXPECT_GE(box.textSize.cy, 3 * MessageLineHeight());
 }
 
-TEST_F(WindowTest, ARepairThatLostSomethingShowsTheWarningIcon) {
+// The box's icon follows what the repair came to, whatever its text says:
+// the warning icon for a loss and for a doubt, none for a whole repair.
+TEST_F(WindowTest, TheRepairsBoxTakesItsIconFromTheOutcome) {
   TForm1& form = open();
-  const std::string message = std::string("Done!\r\n") + goodsfix::kLossMark + " 1 record.";
-  ASSERT_TRUE(goodsfix::CompletionWarns(message));
-  form.repair = [&message](const std::string&, const std::string&, const std::string&) {
-    return message;
-  };
-  const ShownBox box = WithBoxAnswered([&form] { SendMessageW(form.control("Button1"), BM_CLICK, 0, 0); });
-  EXPECT_EQ(box.text, FromAnsi(message));
-  EXPECT_TRUE(box.icon);
-  EXPECT_FALSE(box.systemBox) << "the information dialog, not the error box";
+  for (const auto& c : goodsfix::testing::RepairOutcomeCases()) {
+    form.repair = [&c](const std::string&, const std::string&, const std::string&) { return c.outcome; };
+    const ShownBox box = WithBoxAnswered([&form] { SendMessageW(form.control("Button1"), BM_CLICK, 0, 0); });
+    EXPECT_EQ(box.text, FromAnsi(c.outcome.message)) << c.name;
+    EXPECT_EQ(box.icon, c.warning) << c.name;
+    EXPECT_FALSE(box.systemBox) << c.name << ": the information dialog, not the error box";
+  }
 }
 
 TEST_F(WindowTest, TypedTextGoesThroughTheValueRule) {
@@ -228,6 +229,49 @@ TEST_F(WindowTest, TypedTextGoesThroughTheValueRule) {
   SendMessageW(GetFocus(), EM_SETSEL, 0, -1);
   Type(L"C:\\a\"b c\"d.db");
   EXPECT_EQ(form.FilenameEdit5().fileName(), "C:\\ab cd.db");
+}
+
+// The browse button inside each path field stays drawn whatever its field
+// repaints: the focus coming by keyboard, typing, a selection, a text
+// scrolled to its end and back, the focus leaving. After each step every
+// button's pixels in the window are those it draws itself.
+TEST_F(WindowTest, BrowseButtonsStayDrawnThroughFocusTypingSelectionAndScrolling) {
+  TForm1& form = open("", true);
+  TFilenameEdit* fields[] = {&form.FilenameEdit1(), &form.FilenameEdit4(),
+                             &form.FilenameEdit5()};
+  const auto expectButtonsDrawn = [&fields](const std::string& step) {
+    for (TFilenameEdit* field : fields) {
+      UpdateWindow(GetAncestor(field->handle(), GA_ROOT));
+      Pump();
+      const goodsfix::testing::Picture drawn = goodsfix::testing::PrintedPicture(field->button());
+      ASSERT_FALSE(drawn.pixels.empty());
+      const goodsfix::testing::Picture shown = goodsfix::testing::ScreenPicture(field->button());
+      EXPECT_EQ(goodsfix::testing::Difference(shown, drawn), "")
+          << "after " << step << ": the button of control " << GetDlgCtrlID(field->handle());
+    }
+  };
+  expectButtonsDrawn("showing");
+  ASSERT_EQ(GetFocus(), form.control("Button1"));
+  for (TFilenameEdit* field : fields) {
+    const std::string name = std::to_string(GetDlgCtrlID(field->handle()));
+    PressKey(VK_TAB);  // from the control before it in tab order
+    ASSERT_EQ(GetFocus(), field->handle());
+    expectButtonsDrawn("focus by Tab " + name);
+    Type(L"x");
+    expectButtonsDrawn("typing " + name);
+    PressKey(VK_LEFT, true);
+    PressKey(VK_HOME, true);
+    expectButtonsDrawn("selecting by keyboard " + name);
+    SendMessageW(field->handle(), EM_SETSEL, 2, 5);
+    expectButtonsDrawn("a selection set " + name);
+    PressKey(VK_END);
+    Type(std::wstring(80, L'\x0436'));  // far wider than the field: it scrolls
+    expectButtonsDrawn("scrolling to the end " + name);
+    PressKey(VK_HOME);
+    expectButtonsDrawn("scrolling back " + name);
+  }
+  PressKey(VK_TAB);
+  expectButtonsDrawn("the focus leaving the last field");
 }
 
 TEST_F(WindowTest, BrowsingPutsTheChosenPathInQuotesWhenItHoldsABlank) {
@@ -254,6 +298,39 @@ TEST_F(WindowTest, APathTheAnsiCodePageCannotHoldIsRefusedNotChanged) {
   EXPECT_NE(box.text.find(L"C:\\?mega\\Goods.db"), std::wstring::npos);
   // Closing saves the paths, which would refuse it again.
   SetWindowTextW(form.control("FilenameEdit1"), L"C:\\mega\\Goods.db");
+}
+
+// A 304-character path in an error: the box stays within the work area,
+// its text broken after the path's folders and, in a name longer than a
+// line, where it must; nothing of the message is lost.
+TEST_F(WindowTest, AnErrorBoxWithALongPathStaysWithinTheWorkArea) {
+  TForm1& form = open();
+  std::string path = "C:\\Data";
+  while (path.size() < 200) path += "\\Folder" + std::to_string(path.size());
+  path += "\\" + std::string(300 - path.size(), 'N') + ".db";
+  ASSERT_EQ(path.size(), 304u);
+  form.FilenameEdit4().setFileName(path);
+  RECT box{};
+  const ShownBox shown = WithBoxAnswered(
+      [&form] { SendMessageW(form.control("Button3"), BM_CLICK, 0, 0); },
+      [&box](HWND window) { GetWindowRect(window, &box); });
+  ASSERT_TRUE(shown.systemBox) << "the error box";
+  EXPECT_TRUE(shown.icon);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoW(MonitorFromWindow(form.handle(), MONITOR_DEFAULTTOPRIMARY), &monitor);
+  const RECT& area = monitor.rcWork;
+  EXPECT_GE(box.left, area.left);
+  EXPECT_GE(box.top, area.top);
+  EXPECT_LE(box.right, area.right);
+  EXPECT_LE(box.bottom, area.bottom);
+  EXPECT_LE(box.right - box.left, (area.right - area.left) * 3 / 4);
+  // The text as the error gave it once its added line breaks are taken out.
+  std::wstring joined = shown.text;
+  for (std::size_t at; (at = joined.find(L"\r\n")) != std::wstring::npos;) joined.erase(at, 2);
+  EXPECT_NE(joined.find(FromAnsi(path)), std::wstring::npos);
+  EXPECT_GE(std::count(shown.text.begin(), shown.text.end(), L'\n'), 3);
+  EXPECT_NE(shown.text.find(L"\\\r\n"), std::wstring::npos) << "a break after a folder";
 }
 
 TEST_F(WindowTest, WarningLinesBlinkForTenTicksThenStayRed) {
@@ -346,6 +423,53 @@ TEST_F(WindowTest, SettingsAreWrittenToTheWindowsDirectoryAndRestored) {
   EXPECT_EQ(frame.top, 20);
   close();
   DeleteFileW(file.c_str());
+}
+
+std::string KeyValue(const std::string& iniPath, const std::string& key) {
+  std::ifstream in(iniPath, std::ios::binary);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+  }
+  return "";
+}
+
+// The program minimised to its taskbar entry and closed so is saved so
+// (ShowCmd 2), but starts again in its normal place: the window shown and
+// drawn at its stored position, the taskbar entry not minimised; and what
+// it then saves is what it is.
+TEST_F(WindowTest, AProgramClosedMinimisedReopensInItsNormalPlaceAndSavesThat) {
+  const std::string ini = dir_.file("minimised.INI");
+  HWND application = Application::current()->handle();
+  TForm1& form = open(ini);
+  SetWindowPos(form.handle(), nullptr, 30, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  Application::current()->minimize();
+  Pump();
+  ASSERT_TRUE(IsIconic(application));
+  close();
+  EXPECT_EQ(KeyValue(ini, "ShowCmd"), "2");
+  // A new run's taskbar entry: not yet shown, not minimised.
+  ShowWindow(application, SW_RESTORE);
+  ShowWindow(application, SW_HIDE);
+  Pump();
+  TForm1& again = open(ini);
+  EXPECT_FALSE(IsIconic(application));
+  EXPECT_TRUE(IsWindowVisible(application));
+  EXPECT_TRUE(IsWindowVisible(again.handle()));
+  EXPECT_FALSE(IsIconic(again.handle()));
+  RECT frame{};
+  GetWindowRect(again.handle(), &frame);
+  EXPECT_EQ(frame.left, 30);
+  EXPECT_EQ(frame.top, 40);
+  // Drawn in the window, not only created: a button's pixels are its own.
+  UpdateWindow(again.handle());
+  Pump();
+  const HWND button = again.control("Button2");
+  EXPECT_EQ(goodsfix::testing::Difference(goodsfix::testing::ScreenPicture(button),
+                                          goodsfix::testing::PrintedPicture(button)),
+            "");
+  close();
+  EXPECT_EQ(KeyValue(ini, "ShowCmd"), "1");
 }
 
 TEST_F(WindowTest, AnotherPixelsPerInchCentresAgainButKeepsThePaths) {

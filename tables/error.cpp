@@ -1,10 +1,10 @@
-#include "app/rules/error_text.h"
+#include "tables/error.h"
 
-namespace goodsfix::app {
+namespace goodsfix {
 
 std::string WithFullStop(const std::string& message) {
   if (message.empty() || static_cast<unsigned char>(message.back()) <= '.') return message;
   return message + '.';
 }
 
-}  // namespace goodsfix::app
+}  // namespace goodsfix

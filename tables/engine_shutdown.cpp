@@ -1,0 +1,9 @@
+#include "tables/engine_shutdown.h"
+
+#include "tables/engine/query.h"
+
+namespace goodsfix {
+
+void ShutdownEngine() noexcept { engine::ShutdownEngine(); }
+
+}  // namespace goodsfix
