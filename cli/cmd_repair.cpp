@@ -67,9 +67,9 @@ class ReportFile {
 
   const std::string& problem() const { return problem_; }
 
-  bool write(const Args& tables, const engine::SalvageReport& salvage) {
+  bool write(const Args& tables, const RepairOutcome& outcome) {
     std::ostringstream out;
-    WriteSalvageJson({tables[0], tables[1], tables[2]}, salvage, out);
+    WriteSalvageJson({tables[0], tables[1], tables[2]}, outcome.salvage, out, outcome.headerFromIntact);
     const std::string text = out.str();
     try {
       file_->append(format::Bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
@@ -114,7 +114,7 @@ int RunRepair(const Args& args) {
       outcome.emplace(RepairTable(tables[0], tables[1], tables[2]));
     }
     std::cout << outcome->message << "\n";
-    if (reportFile && !reportFile->write(tables, outcome->salvage)) return kExitFailure;
+    if (reportFile && !reportFile->write(tables, *outcome)) return kExitFailure;
     return 0;
   } catch (const Error& e) {
     std::cerr << WithFullStop(e.what()) << "\n";

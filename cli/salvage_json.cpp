@@ -74,13 +74,17 @@ void WriteEntry(const engine::SalvageEntry& e, std::ostream& out) {
 
 }  // namespace
 
-void WriteSalvageJson(const RepairPaths& paths, const engine::SalvageReport& r, std::ostream& out) {
+void WriteSalvageJson(const RepairPaths& paths, const engine::SalvageReport& r, std::ostream& out,
+                      const std::string& headerFromIntact) {
   out << "{\n  \"damaged\": " << Quoted(paths.damaged) << ",\n  \"intact\": " << Quoted(paths.intact)
       << ",\n  \"result\": " << Quoted(paths.result) << ",\n";
   out << "  \"records\": {\"read\": " << r.recordsRead << ", \"copied\": " << r.recordsCopied
       << ", \"rejected\": " << r.recordsRejected() << ", \"doubtful\": " << r.recordsDoubtful()
       << ", \"setAside\": " << r.recordsSetAside() << "},\n";
   out << "  \"blocksRejected\": " << r.blocksRejected() << ",\n";
+  out << "  \"blocksDoubtful\": " << r.blocksDoubtful() << ",\n";
+  out << "  \"headerFromIntact\": " << (headerFromIntact.empty() ? std::string("null") : Quoted(headerFromIntact))
+      << ",\n";
   out << "  \"blobValuesUnreadable\": " << r.blobsUnreadable << ",\n";
   out << "  \"byReason\": {";
   for (std::size_t i = 0; i < engine::kSalvageReasonCount; ++i) {

@@ -30,6 +30,9 @@ struct RepairPaths {
   std::string damaged, intact, result;
 };
 
-void WriteSalvageJson(const RepairPaths& paths, const engine::SalvageReport& report, std::ostream& out);
+// headerFromIntact: why the repair took the intact table's whole header
+// (RepairOutcome), or empty.
+void WriteSalvageJson(const RepairPaths& paths, const engine::SalvageReport& report, std::ostream& out,
+                      const std::string& headerFromIntact = {});
 
 }  // namespace goodsfix::cli

@@ -1,12 +1,21 @@
 #include "platform/faults.h"
 
 #include "platform/files.h"
+#include "platform/read_faults.h"
 
 namespace goodsfix::platform {
 
 namespace {
 thread_local FaultInjector* g_injector = nullptr;
+thread_local ReadFaults* g_readFaults = nullptr;
 }
+
+int InjectedReadFault(const std::string& path, std::uint64_t offset, std::size_t n) {
+  return g_readFaults ? g_readFaults->at(path, offset, n) : 0;
+}
+
+ScopedReadFaults::ScopedReadFaults(ReadFaults* faults) { g_readFaults = faults; }
+ScopedReadFaults::~ScopedReadFaults() { g_readFaults = nullptr; }
 
 void SetFaultInjector(FaultInjector* injector) { g_injector = injector; }
 FaultInjector* CurrentFaultInjector() { return g_injector; }

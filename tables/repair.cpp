@@ -10,7 +10,11 @@
 //     as too long, and a result path that cannot hold a file (empty, a
 //     folder, a device or a pipe, which is never deleted).
 //  4-5. Assemble the working copy (working_copy.h); it is created new, held
-//     locked for the whole repair, and removed however the repair ends.
+//     locked for the whole repair, and removed however the repair ends. It
+//     takes the intact table's whole header where the damaged file's part
+//     past the graft does not serve (the outcome says so), and zero bytes
+//     for a data block the disk will not give (its entry in the salvage
+//     report names the read error).
 //     Check that the damaged body holds together under the grafted header
 //     (graft_check.h), and give the working copy the damaged blob file.
 //  6. Delete an old file at the result path.
@@ -132,6 +136,21 @@ engine::SalvageReport Rebuild(const std::string& result, const std::string& work
   return salvage;
 }
 
+// A block the damaged file would not give reaches the engine as zero bytes
+// and is rejected as a zeroed block: its entry says what happened instead,
+// and keeps no bytes (the zeros are not the file's).
+void NameReadErrors(const std::vector<UnreadableBlock>& unreadable, engine::SalvageReport& salvage) {
+  for (engine::SalvageEntry& entry : salvage.entries) {
+    if (entry.reason != engine::SalvageReason::kZeroedBlock) continue;
+    for (const UnreadableBlock& u : unreadable) {
+      if (u.block != entry.block) continue;
+      entry.detail = "the disk gave a read error at offset " + std::to_string(u.offset) + " (" + u.reason +
+                     "): the block could not be read";
+      entry.bytes.clear();
+    }
+  }
+}
+
 }  // namespace
 
 RepairResult ResultOf(const engine::SalvageReport& salvage) {
@@ -149,7 +168,8 @@ RepairOutcome RepairTable(const std::string& damaged, const std::string& intact,
   RefuseResultThatIsNoFile(files);
 
   CreatedFiles own;
-  own.add(AssembleWorkingCopy(damaged, intact, files.working));
+  WorkingCopyNotes notes;
+  own.add(AssembleWorkingCopy(damaged, intact, files.working, &notes));
   const GraftReport graft = CheckWorkingCopy(files.working);
   std::string result_blob;
   if (graft.hasBlobFields) {
@@ -164,6 +184,8 @@ RepairOutcome RepairTable(const std::string& damaged, const std::string& intact,
   staged.copyIntact(intact, graft.hasBlobFields, result);
   RepairOutcome outcome;
   outcome.salvage = Rebuild(staged.path(), files.working);
+  outcome.headerFromIntact = notes.headerFromIntact;
+  NameReadErrors(notes.unreadable, outcome.salvage);
   staged.place(files.resultFile, result_blob_file, result);
   own.removeAll();
   if (!platform::FileExists(result_blob)) result_blob.clear();

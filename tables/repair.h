@@ -21,6 +21,10 @@ RepairResult ResultOf(const engine::SalvageReport& salvage);
 struct RepairOutcome {
   std::string message;            // the completion message
   engine::SalvageReport salvage;  // what the copy left out, kept with doubt or set aside
+  // Why the working copy took the intact table's whole header (the damaged
+  // file's part past the first 300 bytes unreadable, or of another
+  // structure); empty when the damaged file's own header served.
+  std::string headerFromIntact;
 
   RepairResult result() const { return ResultOf(salvage); }
 };

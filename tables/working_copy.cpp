@@ -5,8 +5,25 @@
 //
 // The intact file must hold 300 bytes; a damaged file of 300 bytes or fewer
 // gives a working copy of the intact header alone.
+//
+// The header goes on past byte 300 in tables with long field lists and in
+// every table's names (field types, table and field names, field numbers,
+// sort order). Where the damaged file's part of it does not read, or reads
+// as another structure than the intact table's, the working copy takes the
+// intact table's whole header instead:
+//
+//   working[300, headerSize) = intact[300, headerSize)
+//
+// the records are read under the structure of the table they go into.
+//
+// A sector of the damaged file the disk will not give (a read error) costs
+// the data block it lies in, no more: the block is zero bytes in the
+// working copy, which the engine rejects whole, and the notes say which
+// block, where and why. A read error in the header, or in every sector,
+// stops the repair.
 #include "tables/working_copy.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/files.h"
@@ -84,6 +101,161 @@ File Filled(File target, Fill fill) {
   return target;
 }
 
+bool SameStructure(const format::TableHeader& a, const format::TableHeader& b) {
+  if (a.fields.size() != b.fields.size() || a.sortOrderID != b.sortOrderID) return false;
+  for (std::size_t i = 0; i < a.fields.size(); ++i) {
+    const format::Field& x = a.fields[i];
+    const format::Field& y = b.fields[i];
+    if (x.type != y.type || x.size != y.size || x.name != y.name) return false;
+  }
+  return true;
+}
+
+std::size_t ReadAt(File& file, std::uint64_t offset, std::vector<std::uint8_t>& buffer) {
+  try {
+    return file.readAt(offset, buffer.data(), buffer.size());
+  } catch (const SystemError&) {
+    throw Error(kStreamReadError);
+  }
+}
+
+// Why the working copy needs the intact table's header past the graft;
+// empty when the damaged file's own part of it serves, or when the intact
+// table's header does not read either (the graft check says so then).
+std::string HeaderTailProblem(File& damaged, File& intact, std::vector<std::uint8_t>& whole) {
+  std::vector<std::uint8_t> fixed(format::kGraftSize);
+  if (ReadAt(intact, 0, fixed) != fixed.size()) return {};
+  format::TableHeader fixedPart;
+  try {
+    fixedPart = format::DecodeFixedHeader(fixed);
+  } catch (const format::FormatError&) {
+    return {};
+  }
+  if (fixedPart.headerSize <= format::kGraftSize) return {};
+  whole.resize(fixedPart.headerSize);
+  if (ReadAt(intact, 0, whole) != whole.size()) return {};
+  const format::HeaderVerdict theirs = format::JudgeTableHeader(whole);
+  if (!theirs.sound()) return {};
+  std::vector<std::uint8_t> ours(whole.size() - format::kGraftSize);
+  const std::size_t got = ReadAt(damaged, format::kGraftSize, ours);
+  if (got != ours.size()) return {};  // a file cut inside its header: the graft check judges it
+  std::vector<std::uint8_t> grafted(whole.begin(), whole.begin() + format::kGraftSize);
+  grafted.insert(grafted.end(), ours.begin(), ours.begin() + static_cast<std::ptrdiff_t>(got));
+  const format::HeaderVerdict mine = format::JudgeTableHeader(grafted);
+  if (!mine.sound()) return "the damaged table's header past byte 300 does not read (" + mine.problem + ")";
+  if (!SameStructure(mine.header, theirs.header))
+    return "the damaged table's header past byte 300 names other fields or another sort order than the intact table's";
+  return {};
+}
+
+// A run of the damaged file the system would not give, and its words.
+struct Unread {
+  std::uint64_t offset = 0;
+  std::uint64_t length = 0;
+  std::string reason;
+};
+
+constexpr std::size_t kSectorSize = 512;
+
+// Reads n bytes at offset a sector at a time, after a read of them all
+// failed: what the disk gives is kept, a sector it will not give is zero
+// bytes and noted. Returns the bytes the file holds there.
+std::size_t ReadSectors(File& file, std::uint64_t offset, char* out, std::size_t n, std::vector<Unread>& unread) {
+  std::size_t done = 0;
+  while (done < n) {
+    const std::uint64_t at = offset + done;
+    const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(kSectorSize - at % kSectorSize, n - done));
+    try {
+      const std::size_t got = file.readAt(at, out + done, piece);
+      done += got;
+      if (got < piece) break;  // the end of the file
+    } catch (const SystemError& e) {
+      std::fill(out + done, out + done + piece, '\0');
+      if (!unread.empty() && unread.back().offset + unread.back().length == at && unread.back().reason == e.systemText())
+        unread.back().length += piece;
+      else
+        unread.push_back({at, piece, e.systemText()});
+      done += piece;
+    }
+  }
+  return done;
+}
+
+// Copies the damaged file from the graft on to the working file. A run the
+// disk will not give is read again a sector at a time; the sectors it still
+// will not give go over as zero bytes and are returned. Nothing read at all
+// is the end: the file is unreadable.
+std::vector<Unread> StreamDamaged(File& damaged, File& working) {
+  std::vector<Unread> unread;
+  std::uint64_t length = 0;
+  try {
+    length = damaged.size();
+  } catch (const SystemError&) {
+    throw Error(kStreamReadError);
+  }
+  std::vector<char> buffer(kStreamBufferSize);
+  std::uint64_t offset = format::kGraftSize;
+  while (offset < length) {
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), length - offset));
+    std::size_t got = 0;
+    try {
+      got = damaged.readAt(offset, buffer.data(), n);
+    } catch (const SystemError&) {
+      got = ReadSectors(damaged, offset, buffer.data(), n, unread);
+    }
+    if (got == 0) break;
+    WriteAll(working, buffer, got);
+    offset += got;
+  }
+  std::uint64_t lost = 0;
+  for (const Unread& u : unread) lost += u.length;
+  if (offset > format::kGraftSize && lost == offset - format::kGraftSize) throw Error(kStreamReadError);
+  return unread;
+}
+
+// The data blocks a run the disk would not give touches, each zero bytes
+// in the working copy, whole (the engine rejects a zeroed block and keeps
+// nothing of it). A run inside the header stops the repair: the table's
+// structure would be a guess.
+std::vector<UnreadableBlock> ZeroUnreadBlocks(const std::vector<Unread>& unread, const std::vector<char>& graft,
+                                              File& working) {
+  format::TableHeader fixed;
+  try {
+    fixed = format::DecodeFixedHeader(
+        format::Bytes(reinterpret_cast<const std::uint8_t*>(graft.data()), graft.size()));
+  } catch (const format::FormatError&) {
+    throw Error(kStreamReadError);
+  }
+  const std::uint64_t blockSize = fixed.blockSize();
+  if (blockSize == 0) throw Error(kStreamReadError);
+  std::uint64_t length = 0;
+  try {
+    length = working.size();
+  } catch (const SystemError&) {
+    throw Error(kStreamWriteError);
+  }
+  std::vector<UnreadableBlock> blocks;
+  const std::vector<char> zeros(static_cast<std::size_t>(blockSize), '\0');
+  for (const Unread& u : unread) {
+    if (u.offset < fixed.headerSize) throw Error(kStreamReadError);
+    const std::uint64_t first = (u.offset - fixed.headerSize) / blockSize;
+    const std::uint64_t last = (u.offset + u.length - 1 - fixed.headerSize) / blockSize;
+    for (std::uint64_t b = first; b <= last; ++b) {
+      const auto number = static_cast<std::uint32_t>(std::min<std::uint64_t>(b + 1, 0xFFFFFFFFu));
+      if (!blocks.empty() && blocks.back().block == number) continue;
+      blocks.push_back({number, std::max(u.offset, fixed.headerSize + b * blockSize), u.reason});
+      const std::uint64_t start = fixed.headerSize + b * blockSize;
+      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(blockSize, length - start));
+      try {
+        working.writeAt(start, zeros.data(), n);
+      } catch (const SystemError&) {
+        throw Error(kStreamWriteError);
+      }
+    }
+  }
+  return blocks;
+}
+
 }  // namespace
 
 std::string WorkingPath(const std::string& result) {
@@ -101,22 +273,36 @@ File CreateOwnFile(const std::string& path) {
 }
 
 File AssembleWorkingCopy(const std::string& damaged, const std::string& intact,
-                         const std::string& working) {
+                         const std::string& working, WorkingCopyNotes* notes) {
   File damaged_file = OpenSource(damaged);
   File intact_file = OpenSource(intact, &damaged_file);
-  return Filled(CreateTarget(working), [&](File& working_file) {
+  std::vector<std::uint8_t> whole;
+  const std::string problem = HeaderTailProblem(damaged_file, intact_file, whole);
+  WorkingCopyNotes met;
+  met.headerFromIntact = problem;
+  File result = Filled(CreateTarget(working), [&](File& working_file) {
     std::vector<char> buffer(format::kGraftSize);
+    try {
+      intact_file.seek(0);
+    } catch (const SystemError&) {
+      throw Error(kStreamReadError);
+    }
     if (ReadSome(intact_file, buffer, format::kGraftSize) != format::kGraftSize) {
       throw Error(kStreamReadError);
     }
     WriteAll(working_file, buffer, format::kGraftSize);
-    try {
-      damaged_file.seek(format::kGraftSize);
-    } catch (const SystemError&) {
-      throw Error(kStreamReadError);
+    const std::vector<Unread> unread = StreamDamaged(damaged_file, working_file);
+    if (!problem.empty()) {
+      try {
+        working_file.writeAt(format::kGraftSize, whole.data() + format::kGraftSize, whole.size() - format::kGraftSize);
+      } catch (const SystemError&) {
+        throw Error(kStreamWriteError);
+      }
     }
-    StreamRest(damaged_file, working_file);
+    if (!unread.empty()) met.unreadable = ZeroUnreadBlocks(unread, buffer, working_file);
   });
+  if (notes != nullptr) *notes = std::move(met);
+  return result;
 }
 
 File CopyCompanion(const std::string& from, const std::string& to) {

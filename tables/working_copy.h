@@ -48,9 +48,23 @@ platform::File CreateOwnFile(const std::string& path);
 // sharing and creates the working file (CreateOwnFile), and assembles the
 // working copy. The working file stays open and locked: it is returned, or
 // removed on failure. Throws goodsfix::Error with the user's message; the
-// sources are closed again whatever happens.
+// sources are closed again whatever happens; notes, if given, gets what the
+// copy met (working_copy.cpp).
+struct UnreadableBlock {
+  std::uint32_t block = 0;   // 1-based
+  std::uint64_t offset = 0;  // of the first byte the system would not give
+  std::string reason;        // the system's words
+};
+struct WorkingCopyNotes {
+  // Why the working copy took the intact table's whole header; empty when
+  // the damaged file's own header served.
+  std::string headerFromIntact;
+  // Data blocks the damaged file would not give, whole or in part: zero
+  // bytes in the working copy, where the engine rejects them.
+  std::vector<UnreadableBlock> unreadable;
+};
 platform::File AssembleWorkingCopy(const std::string& damaged, const std::string& intact,
-                                   const std::string& working);
+                                   const std::string& working, WorkingCopyNotes* notes = nullptr);
 
 // A plain streamed copy of a companion file (the damaged table's blob file
 // for the working copy) into a new file of ours, source held without

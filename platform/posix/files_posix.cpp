@@ -24,6 +24,7 @@
 #include "platform/files.h"
 #include "platform/interrupt.h"
 #include "platform/paths.h"
+#include "platform/read_faults.h"
 
 namespace goodsfix::platform {
 
@@ -224,6 +225,7 @@ std::size_t File::read(void* buffer, std::size_t n) {
 }
 
 std::size_t File::readAt(std::uint64_t offset, void* buffer, std::size_t n) {
+  if (const int fault = InjectedReadFault(path_, offset, n)) throw SystemError(fault, "read", path_);
   auto* out = static_cast<char*>(buffer);
   return Loop(n, "read", path_, [&](std::size_t done) {
     return ::pread(fd_, out + done, n - done, static_cast<off_t>(offset + done));

@@ -21,6 +21,7 @@
 #include "platform/files.h"
 #include "platform/interrupt.h"
 #include "platform/paths.h"
+#include "platform/read_faults.h"
 
 namespace goodsfix::platform {
 
@@ -175,6 +176,7 @@ std::size_t File::read(void* buffer, std::size_t n) {
 }
 
 std::size_t File::readAt(std::uint64_t offset, void* buffer, std::size_t n) {
+  if (const int fault = InjectedReadFault(path_, offset, n)) throw SystemError(fault, "read", path_);
   const std::uint64_t position = Position(handle_, path_);
   MoveTo(handle_, offset, path_);
   std::size_t done = 0;

@@ -287,8 +287,9 @@ void TableReader::noteNullFields() {
     const std::uint8_t* record = block_ + fmt::kBlockHeaderSize + slot * header_.recordSize;
     for (std::size_t i = 0; i < nullSeen_.size(); ++i) {
       const fmt::Field& field = header_.fields[i];
-      if (nullSeen_[i] || field.offset + field.width > header_.recordSize) continue;
-      if (fmt::IsAllZero(fmt::Bytes(record + field.offset, field.width))) {
+      if (nullSeen_[i] || field.width == 0 || field.offset + field.width > header_.recordSize) continue;
+      // Most fields are not null, and say so in their first byte.
+      if (record[field.offset] == 0 && fmt::IsAllZero(fmt::Bytes(record + field.offset, field.width))) {
         nullSeen_[i] = true;
         --nullUnseen_;
       }

@@ -144,10 +144,9 @@ class TableReader {
   void open();
   void readHeader();
   bool loadBlock(std::uint32_t number);
-  std::optional<format::BlockHeader> readBlockHeader(std::uint32_t number);
   BlockFacts readFacts(std::uint32_t number);
   bool startsChain(std::uint32_t number);
-  std::uint32_t chainLength(std::uint32_t head, std::vector<bool>& seen);
+  std::uint32_t chainLength(std::uint32_t head, const std::vector<BlockFacts>& facts, std::vector<bool>& seen) const;
   std::uint32_t chooseChainHead();
   bool enterNextChainBlock();
   void planRest();

@@ -11,16 +11,6 @@ namespace goodsfix::engine {
 
 namespace fmt = goodsfix::format;
 
-std::optional<fmt::BlockHeader> TableReader::readBlockHeader(std::uint32_t number) {
-  std::uint8_t bytes[fmt::kBlockHeaderSize];
-  try {
-    if (source_.readAt(blockOffset(number), bytes, sizeof bytes) != sizeof bytes) return std::nullopt;
-  } catch (const platform::SystemError&) {
-    return std::nullopt;  // the block is read again in earnest later, and fails then
-  }
-  return fmt::DecodeBlockHeader(fmt::Bytes(bytes, sizeof bytes));
-}
-
 // A block's header and first record, judged without reading the block.
 BlockFacts TableReader::readFacts(std::uint32_t number) {
   BlockFacts facts;
@@ -49,19 +39,21 @@ bool TableReader::startsChain(std::uint32_t number) {
   return facts.kind == BlockFacts::Kind::kData && facts.head.prev == 0;
 }
 
-// Blocks reached from head by next links whose back links agree. Every
-// block has one back link, so chains from different heads never share a
-// block and all the walks together read each block header at most once.
-std::uint32_t TableReader::chainLength(std::uint32_t head, std::vector<bool>& seen) {
+// Blocks reached from head by next links whose back links agree, as the
+// headers in facts give them (a block whose header could not be read ends
+// the walk). Every block has one back link, so chains from different heads
+// never share a block.
+std::uint32_t TableReader::chainLength(std::uint32_t head, const std::vector<BlockFacts>& facts,
+                                       std::vector<bool>& seen) const {
   std::uint32_t length = 0;
   std::uint32_t prev = 0;
   for (std::uint32_t n = head; n != 0 && n <= stats_.physicalBlocks && !seen[n];) {
-    const auto block = readBlockHeader(n);
-    if (!block || block->prev != prev) break;
+    const BlockFacts& block = facts[n];
+    if (block.kind == BlockFacts::Kind::kAbsent || block.head.prev != prev) break;
     seen[n] = true;
     ++length;
     prev = n;
-    n = block->next;
+    n = block.head.next;
   }
   return length;
 }
@@ -76,13 +68,16 @@ std::uint32_t TableReader::chooseChainHead() {
   const bool hintInFile = hint >= 1 && hint <= physical;
   if (hintInFile && startsChain(hint)) return hint;
   stats_.chainHeadSearched = true;
+  // One read of each block's header and first record serves both the
+  // starts and the walks along the chains.
+  std::vector<BlockFacts> facts(physical + 1);
   std::vector<bool> starts(physical + 1, false);
   std::vector<bool> namedByNext(physical + 1, false);
   for (std::uint32_t n = 1; n <= physical; ++n) {
-    const BlockFacts facts = readFacts(n);
-    if (facts.kind != BlockFacts::Kind::kData) continue;
-    starts[n] = facts.head.prev == 0;
-    if (facts.head.next != n && facts.head.next <= physical) namedByNext[facts.head.next] = true;
+    facts[n] = readFacts(n);
+    if (facts[n].kind != BlockFacts::Kind::kData) continue;
+    starts[n] = facts[n].head.prev == 0;
+    if (facts[n].head.next != n && facts[n].head.next <= physical) namedByNext[facts[n].head.next] = true;
   }
   bool unnamed = false;
   for (std::uint32_t n = 1; n <= physical && !unnamed; ++n) unnamed = starts[n] && !namedByNext[n];
@@ -91,7 +86,7 @@ std::uint32_t TableReader::chooseChainHead() {
   std::uint32_t bestLength = 0;
   for (std::uint32_t n = 1; n <= physical; ++n) {
     if (seen[n] || !starts[n] || (unnamed && namedByNext[n])) continue;
-    const std::uint32_t length = chainLength(n, seen);
+    const std::uint32_t length = chainLength(n, facts, seen);
     if (length > bestLength) {
       best = n;
       bestLength = length;

@@ -75,7 +75,8 @@ TEST(PxtoolRepairTest, ReportListsWhatWasLeftOut) {
       << run.out;
   const std::string json = ReadFileBytes(dir.file("r.json"));
   EXPECT_NE(json.find("\"records\": {\"read\": 115, \"copied\": 115, \"rejected\": 0, \"doubtful\": 0, "
-                      "\"setAside\": 0},\n  \"blocksRejected\": 1,\n"),
+                      "\"setAside\": 0},\n  \"blocksRejected\": 1,\n  \"blocksDoubtful\": 0,\n"
+                      "  \"headerFromIntact\": null,\n"),
             std::string::npos)
       << json;
   EXPECT_NE(json.find("{\"reason\": \"zeroed-block\", \"action\": \"rejected\", \"block\": 2, \"blocks\": 1, \"offset\": 4096, "
@@ -83,6 +84,25 @@ TEST(PxtoolRepairTest, ReportListsWhatWasLeftOut) {
                       "\"bytes\": \"" + std::string(4096, '0') + "\"}"),
             std::string::npos)
       << json;
+}
+
+// A header damaged past its first 300 bytes: the report says why the intact
+// table's whole header was taken.
+TEST(PxtoolRepairTest, ReportSaysWhyTheIntactHeaderWasTaken) {
+  GOODSFIX_REQUIRE_PXTOOL();
+  TempDir dir;
+  const std::string table = PatternTable().bytes();
+  std::string damaged = table;
+  damaged.replace(0, 0x800, std::string(0x800, '\x5A'));
+  WriteFileBytes(dir.file("d.db"), damaged);
+  WriteFileBytes(dir.file("i.db"), table);
+  const ToolRun run = Pxtool(dir, "repair --report '" + dir.file("r.json") + "' '" + dir.file("d.db") + "' '" +
+                                      dir.file("i.db") + "' '" + dir.file("r.db") + "'");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string json = ReadFileBytes(dir.file("r.json"));
+  EXPECT_NE(json.find("\"headerFromIntact\": \"the damaged table's header past byte 300 "), std::string::npos)
+      << json;
+  EXPECT_NE(json.find("\"records\": {\"read\": 200, \"copied\": 200,"), std::string::npos) << json;
 }
 
 TEST(PxtoolRepairTest, ReportNeverOverwritesATableOfTheRepair) {

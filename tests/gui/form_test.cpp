@@ -74,7 +74,7 @@ class FormTest : public ::testing::Test {
   std::vector<ShownBox> boxes;
   std::vector<Paths> repairs;
   std::unique_ptr<std::string> repairError;
-  RepairOutcome repairDone{"Готово", {}};
+  RepairOutcome repairDone{"Готово", {}, {}};
 };
 
 TEST_F(FormTest, EnterOrSpaceRightAfterStartRepairsTheThreeShownPaths) {

@@ -157,7 +157,7 @@ TEST_F(WindowTest, EnterRightAfterStartRepairsTheThreeShownPathsAndFieldsIgnoreE
   std::vector<std::string> calls;
   form.repair = [&calls](const std::string& d, const std::string& i, const std::string& r) {
     calls.push_back(d + "|" + i + "|" + r);
-    return RepairOutcome{"OK!", {}};
+    return RepairOutcome{"OK!", {}, {}};
   };
   const ShownBox box = WithBoxAnswered([] { PressKey(VK_RETURN); });
   ASSERT_EQ(calls.size(), 1u);
@@ -194,7 +194,7 @@ TEST_F(WindowTest, ALongPathInTheInformationBoxIsBrokenAfterItsFoldersAndShownWh
   path += "\\GoodsRes.db";
   const std::string message = "Created:\r\n" + path;
   form.repair = [&message](const std::string&, const std::string&, const std::string&) {
-    return RepairOutcome{message, {}};
+    return RepairOutcome{message, {}, {}};
   };
   const ShownBox box = WithBoxAnswered([&form] { SendMessageW(form.control("Button1"), BM_CLICK, 0, 0); });
   EXPECT_EQ(box.text, FromAnsi(message)) << "the text control holds the text as given";
