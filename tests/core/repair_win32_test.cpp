@@ -10,6 +10,7 @@
 #include "platform/win32/windows_api.h"
 
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "tables/error.h"
 #include "tables/format/file_names.h"
 #include "tables/repair.h"
@@ -150,7 +151,7 @@ TEST(RepairWin32Test, ShortNamesOfFamilyFilesAreRefusedByTheNameCheck) {
     const std::string intactPx = format::BasePath(intact) + ".PX";
     const std::string intactMb = format::BasePath(intact) + ".MB";
     const std::string shortIntactPx = ShortName(intactPx);
-    if (shortIntactPx.empty() || format::NamePart(shortIntactPx) == format::NamePart(intactPx)) {
+    if (shortIntactPx.empty() || platform::NamePart(shortIntactPx) == platform::NamePart(intactPx)) {
       GTEST_SKIP() << "this file system keeps no short names";
     }
     std::vector<std::string> before;
