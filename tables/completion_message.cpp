@@ -7,10 +7,8 @@ namespace goodsfix {
 
 namespace {
 
-// "name: n", or nothing for 0.
-void Add(std::vector<std::string>* parts, const char* name, std::uint64_t n) {
-  if (n > 0) parts->push_back(std::string(name) + " " + std::to_string(n));
-}
+using engine::SalvageReason;
+using engine::SalvageReport;
 
 std::string Joined(const std::vector<std::string>& parts, const char* between) {
   std::string text;
@@ -21,35 +19,69 @@ std::string Joined(const std::vector<std::string>& parts, const char* between) {
   return text;
 }
 
-// What the copy lost, set aside or could not vouch for, in numbers; empty
-// when nothing was.
-std::vector<std::string> SalvageLines(const engine::SalvageReport& s) {
+// A label with its number, held together: the message boxes break lines at
+// blanks only, and never inside a phrase built here.
+std::string Phrase(const std::string& words) {
+  std::string held;
+  for (char c : words) {
+    if (c == ' ') held += kNoBreakSpace;
+    else held += c;
+  }
+  return held;
+}
+
+std::string N(std::uint64_t n) { return std::to_string(n); }
+
+// "name — n", or nothing for 0.
+void Add(std::vector<std::string>* parts, const char* name, std::uint64_t n) {
+  if (n > 0) parts->push_back(Phrase(std::string(name) + " — " + N(n)));
+}
+
+// How many records of the table the result lacks, and of how many: exact
+// where every lost record was counted, a range where rejected blocks held
+// an unknown number, a lower bound where blocks were lost past a cut end.
+// Empty when no record is known or suspected lost.
+std::string LostPhrase(const SalvageReport& s) {
+  const SalvageReport::LostRecords lost = s.recordsLost();
+  const std::uint64_t copied = s.recordsCopied;
+  if (!lost.bounded) return Phrase("Потеряно записей: не менее " + N(lost.atLeast));
+  if (lost.atMost == 0) return "";
+  if (lost.atLeast == lost.atMost)
+    return Phrase("Потеряно записей: " + N(lost.atLeast) + " из " + N(copied + lost.atLeast));
+  return Phrase("Потеряно записей: от " + N(lost.atLeast) + " до " + N(lost.atMost) + " из " +
+                N(copied + lost.atLeast) + "–" + N(copied + lost.atMost));
+}
+
+// What the copy lost, set aside or could not vouch for, in numbers, what
+// matters most first; empty when nothing was.
+std::vector<std::string> SummaryLines(const SalvageReport& s) {
   std::vector<std::string> lines;
+  const std::uint64_t doubtful = s.recordsDoubtful();
+  std::string copied = Phrase("Перенесено записей: " + N(s.recordsCopied));
+  if (doubtful > 0) copied += ", " + Phrase("из них могут быть неверны: " + N(doubtful));
   if (s.blocksRejected() + s.recordsRejected() + s.recordsSetAside() > 0) {
+    std::string lead = std::string(kLossMark) + " Поврежденная таблица восстановлена не полностью.";
+    if (const std::string phrase = LostPhrase(s); !phrase.empty()) lead += " " + phrase + ".";
+    lines.push_back(lead);
     std::vector<std::string> parts;
-    const std::uint64_t cutOff = s.count(engine::SalvageReason::kBlocksCutOff);
-    Add(&parts, "поврежденных блоков —", s.blocksRejected() - cutOff);
+    const std::uint64_t cutOff = s.count(SalvageReason::kBlocksCutOff);
+    Add(&parts, "поврежденных блоков", s.blocksRejected() - cutOff);
     // A lower bound: only the links of the blocks left say how long it was.
-    Add(&parts, "блоков за обрезанным концом файла — не менее", cutOff);
-    Add(&parts, "поврежденных записей —", s.recordsRejected());
-    Add(&parts, "повторов ключа —", s.count(engine::SalvageReason::kDuplicateKey));
-    Add(&parts, "устаревших копий записей —", s.count(engine::SalvageReason::kStaleCopy));
-    std::string line = std::string(kLossMark) + " Поврежденная таблица восстановлена не полностью. Перенесено записей: " +
-                       std::to_string(s.recordsCopied) + ". Не перенесено: " + Joined(parts, ", ") + ".";
-    if (s.recordsDoubtful() > 0)
-      line += " Перенесены, но могут быть неверны: записей — " + std::to_string(s.recordsDoubtful()) + ".";
-    lines.push_back(line);
-  } else if (s.recordsDoubtful() > 0) {
+    if (cutOff > 0) parts.push_back(Phrase("блоков за обрезанным концом файла — не менее " + N(cutOff)));
+    Add(&parts, "поврежденных записей", s.recordsRejected());
+    Add(&parts, "повторов ключа", s.count(SalvageReason::kDuplicateKey));
+    Add(&parts, "устаревших копий записей", s.count(SalvageReason::kStaleCopy));
+    lines.push_back(copied + ". Не перенесено: " + Joined(parts, ", ") + ".");
+  } else if (doubtful > 0) {
     // Nothing left out, but records whose bytes may not be what was there:
     // the user must look at them before trusting the result.
-    lines.push_back(std::string(kLossMark) + " Перенесены, но могут быть неверны: записей — " +
-                    std::to_string(s.recordsDoubtful()) + ".");
+    lines.push_back(std::string(kLossMark) + " " + copied + ".");
   }
   if (s.blobsUnreadable > 0) {
     // The records are there, but some memo or picture values are not:
     // the user must know before throwing the damaged files away.
-    lines.push_back(std::string(kLossMark) + " Не удалось прочитать значений полей Memo/Graphic: " +
-                    std::to_string(s.blobsUnreadable) +
+    lines.push_back(std::string(kLossMark) + " " +
+                    Phrase("Не удалось прочитать значений полей Memo/Graphic: " + N(s.blobsUnreadable)) +
                     " (файл .MB поврежденной таблицы отсутствует или поврежден).");
   }
   return lines;
@@ -58,19 +90,18 @@ std::vector<std::string> SalvageLines(const engine::SalvageReport& s) {
 }  // namespace
 
 std::string CompletionMessage(const std::string& result, const std::string& resultBlob,
-                              const engine::SalvageReport& salvage) {
-  std::vector<std::string> lines = {
-      "Восстановление завершено! Создан файл:",
-      result,
-      "Поместите восстановленный",
-      "файл в рабочий каталог под именем Goods.db!",
-  };
+                              const SalvageReport& salvage) {
+  std::vector<std::string> lines = {"Восстановление завершено! Создан файл:", result};
+  // What was lost comes before what to do with the result: it may change
+  // whether the user puts the result in place at all.
+  for (std::string& line : SummaryLines(salvage)) lines.push_back(std::move(line));
+  lines.push_back("Поместите восстановленный");
+  lines.push_back("файл в рабочий каталог под именем Goods.db!");
   if (!resultBlob.empty()) {
     lines.push_back("Файл " + resultBlob + " переименуйте вместе с ним в Goods.MB!");
   }
   lines.push_back("Удалите из этого каталога старые файлы Goods.px и Goods.val");
   lines.push_back("Они будут созданы автоматически при следующем запуске Тарвел");
-  for (std::string& line : SalvageLines(salvage)) lines.push_back(std::move(line));
   return Joined(lines, "\r\n");
 }
 

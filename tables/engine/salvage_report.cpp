@@ -1,5 +1,7 @@
 #include "tables/engine/salvage_report.h"
 
+#include <algorithm>
+#include <unordered_map>
 #include <utility>
 
 namespace goodsfix::engine {
@@ -67,6 +69,14 @@ std::uint64_t SalvageReport::recordsSetAside() const {
   return SumOf(byReason, [](const ReasonInfo& r) { return r.action == SalvageAction::kSetAside; });
 }
 
+SalvageReport::LostRecords SalvageReport::recordsLost() const {
+  LostRecords lost;
+  lost.atLeast = recordsRejected() + blockRecordsAtLeast;
+  lost.atMost = recordsRejected() + std::max(blockRecordsAtLeast, blockRecordsAtMost);
+  lost.bounded = count(SalvageReason::kBlocksCutOff) == 0;
+  return lost;
+}
+
 bool SalvageReport::lostSomething() const {
   return blocksRejected() > 0 || recordsRejected() > 0 || recordsSetAside() > 0 ||
          blobsUnreadable > 0;
@@ -76,6 +86,10 @@ void SalvageReport::add(SalvageEntry entry) {
   const auto reason = static_cast<std::size_t>(entry.reason);
   byReason[reason] += IsBlockReason(entry.reason) ? entry.blocks : entry.records;
   ++noted[reason];
+  if (IsBlockReason(entry.reason) && ActionOf(entry.reason) == SalvageAction::kRejected) {
+    blockRecordsAtLeast += entry.heldAtLeast;
+    blockRecordsAtMost += entry.heldAtMost;
+  }
   list(std::move(entry));
 }
 
@@ -93,11 +107,67 @@ void SalvageReport::list(SalvageEntry entry) {
   entries.push_back(std::move(entry));
 }
 
+// The records other sets aside are in no result: where this report kept one
+// of them with doubt, the doubt is no longer counted (the set-aside entry
+// keeps its bytes). A record is found by its offset: its own entry, or the
+// entry of the unplaced block that holds it.
+void SalvageReport::forgetDoubtAbout(const SalvageReport& other) {
+  if (recordsDoubtful() == 0 || other.recordsSetAside() == 0) return;
+  std::unordered_map<std::uint64_t, std::size_t> byOffset;  // a doubtful record's entry
+  std::vector<std::size_t> blocks;                           // entries standing for a block's records
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const SalvageEntry& e = entries[i];
+    if (IsBlockReason(e.reason) || ActionOf(e.reason) != SalvageAction::kKeptDoubtful) continue;
+    if (e.reason == SalvageReason::kUnplacedBlock) {
+      blocks.push_back(i);
+    } else {
+      byOffset.emplace(e.offset, i);
+    }
+  }
+  std::vector<bool> gone(entries.size(), false);
+  for (const SalvageEntry& set : other.entries) {
+    if (ActionOf(set.reason) != SalvageAction::kSetAside) continue;
+    std::size_t at = entries.size();
+    if (auto it = byOffset.find(set.offset); it != byOffset.end() && !gone[it->second]) {
+      at = it->second;
+    } else {
+      for (std::size_t i : blocks) {
+        const SalvageEntry& e = entries[i];
+        if (e.records > 0 && set.offset >= e.offset && set.offset < e.offset + e.length) {
+          at = i;
+          break;
+        }
+      }
+    }
+    if (at == entries.size()) continue;
+    SalvageEntry& doubt = entries[at];
+    const auto reason = static_cast<std::size_t>(doubt.reason);
+    --byReason[reason];
+    if (--doubt.records == 0) {
+      --noted[reason];
+      gone[at] = true;
+    }
+  }
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (gone[i]) {
+      entryBytes -= entries[i].bytes.size();
+      continue;
+    }
+    if (kept != i) entries[kept] = std::move(entries[i]);
+    ++kept;
+  }
+  entries.resize(kept);
+}
+
 void SalvageReport::merge(const SalvageReport& other) {
+  forgetDoubtAbout(other);
   for (std::size_t i = 0; i < kSalvageReasonCount; ++i) {
     byReason[i] += other.byReason[i];
     noted[i] += other.noted[i];
   }
+  blockRecordsAtLeast += other.blockRecordsAtLeast;
+  blockRecordsAtMost += other.blockRecordsAtMost;
   recordsRead += other.recordsRead;
   recordsCopied += other.recordsCopied;
   blobsUnreadable += other.blobsUnreadable;

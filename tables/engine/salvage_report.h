@@ -76,6 +76,12 @@ struct SalvageEntry {
   std::uint32_t blocks = 1;  // blocks concerned, for a block's reason
   std::uint64_t length = 0;  // bytes the entry stands for in the file
   bool inChain = false;      // a block's: met walking the chain
+  // A rejected block's (or bytes'): the records it may have held, at least
+  // and at most. A block the chain named held one at least (the engine
+  // frees a block that loses its last record); a block's bytes hold no more
+  // than its capacity.
+  std::uint32_t heldAtLeast = 0;
+  std::uint32_t heldAtMost = 0;
   std::string detail;        // what exactly, in words
   std::vector<std::uint8_t> bytes;  // raw bytes of a block or record, as read
 };
@@ -95,6 +101,9 @@ struct SalvageReport {
   std::uint64_t entriesNotListed = 0;
   std::uint64_t bytesNotKept = 0;
   std::uint64_t entryBytes = 0;  // raw bytes kept in entries
+  // The sums of heldAtLeast and heldAtMost over the rejected blocks.
+  std::uint64_t blockRecordsAtLeast = 0;
+  std::uint64_t blockRecordsAtMost = 0;
 
   static constexpr std::size_t kMaxEntries = 100000;
   static constexpr std::uint64_t kMaxEntryBytes = 64ull << 20;
@@ -115,17 +124,30 @@ struct SalvageReport {
   // or the order of blocks.
   bool doubtful() const { return recordsDoubtful() > 0 || blocksDoubtful() > 0; }
   std::uint64_t recordsSetAside() const;
+  // Records of the table the result lacks: those rejected one by one and
+  // those the rejected blocks held, as far as the evidence bounds them.
+  // Records set aside are not among them (a repeated key or a stale copy is
+  // not a record of the table), nor blob values.
+  struct LostRecords {
+    std::uint64_t atLeast = 0;
+    std::uint64_t atMost = 0;    // meaningful only when bounded
+    bool bounded = true;         // false: blocks lost past the file's end, of unknown size
+  };
+  LostRecords recordsLost() const;
   // Something is missing from the result: a block or record rejected or
   // set aside, or a blob value unreadable.
   bool lostSomething() const;
 
   // Counts the entry and lists it within the limits.
   void add(SalvageEntry entry);
-  // Adds other's counts and entries (a second source, or a later stage).
+  // Adds other's counts and entries (a second source, or a later stage). A
+  // record other sets aside that this report kept with doubt is counted
+  // once, as set aside: it is not in the result.
   void merge(const SalvageReport& other);
 
  private:
   void list(SalvageEntry entry);
+  void forgetDoubtAbout(const SalvageReport& setAside);
 };
 
 }  // namespace goodsfix::engine

@@ -179,14 +179,17 @@ bool TableReader::loadBlock(std::uint32_t number) {
   return blockBytes_ >= fmt::kBlockHeaderSize;
 }
 
-// Rejects the block loaded last, keeping its bytes in the report.
-void TableReader::reject(std::uint32_t number, bool inChain, SalvageReason why, std::string reason) {
+// Rejects the block loaded last, keeping its bytes in the report. named: a
+// link of a block with records names it, so it held records too.
+void TableReader::reject(std::uint32_t number, bool inChain, SalvageReason why, std::string reason, bool named) {
   SalvageEntry entry;
   entry.reason = why;
   entry.offset = blockOffset(number);
   entry.block = number;
   entry.inChain = inChain;
   entry.records = 0;
+  entry.heldAtLeast = inChain || named ? 1 : 0;
+  entry.heldAtMost = static_cast<std::uint32_t>(fmt::BlockCapacity(header_.blockSize(), header_.recordSize));
   entry.length = blockBytes_;
   entry.detail = std::move(reason);
   if (current_ == number) entry.bytes.assign(block_, block_ + blockBytes_);

@@ -156,7 +156,7 @@ class TableReader {
   void noteNullFields();
   format::Bytes bytesAfterBlock();
   bool takeRecord(RecordView* record);
-  void reject(std::uint32_t number, bool inChain, SalvageReason why, std::string reason);
+  void reject(std::uint32_t number, bool inChain, SalvageReason why, std::string reason, bool named = false);
   void noteRecord(SalvageReason why, std::size_t slot, std::string detail);
   struct Links;
   Links linksOfBlocksWithRecords(const std::vector<BlockFacts>* facts) const;

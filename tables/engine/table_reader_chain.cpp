@@ -2,6 +2,7 @@
 // block does not start one, and reads the blocks the chain did not reach;
 // the rules are in table_reader.h.
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,7 @@ void TableReader::noteTrailingBytes(const CutEvidence& cut) {
   entry.block = stats_.physicalBlocks + 1;
   entry.records = 0;
   entry.length = stats_.fileLength - start;
+  entry.heldAtMost = static_cast<std::uint32_t>(std::min<std::uint64_t>(entry.length / header_.recordSize, std::numeric_limits<std::uint32_t>::max()));
   entry.detail = std::to_string(entry.length) + " bytes after the last block";
   if (outside) entry.detail += ", which no link names";
   entry.bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(entry.length, header_.blockSize())));
@@ -230,6 +232,7 @@ void TableReader::noteBlocksCutOff(const CutEvidence& cut) {
   entry.block = first;
   entry.blocks = cut.lastLost - first + 1;
   entry.records = 0;
+  entry.heldAtLeast = 1;  // the block a link names held records; how many, nothing tells
   entry.length = static_cast<std::uint64_t>(entry.blocks) * header_.blockSize();
   entry.detail = "block " + std::to_string(cut.from) + " links to block " + std::to_string(cut.lastLost) +
                  "; the file ends after block " + std::to_string(stats_.physicalBlocks) +
@@ -328,7 +331,7 @@ void TableReader::rejectRest(const std::vector<BlockFacts>& facts, const Links& 
     if (chainWhole_ && !links.named[n]) {
       reject(n, false, SalvageReason::kNotInTable, "no link names it (" + judged.detail + ")");
     } else {
-      reject(n, false, judged.why, judged.detail);
+      reject(n, false, judged.why, judged.detail, links.named[n]);
     }
   }
 }
@@ -347,9 +350,10 @@ bool TableReader::enterNextRestBlock() {
       entry.offset = blockOffset(step.block);
       entry.block = step.block;
       entry.length = blockBytes_;
+      // Records flagged on their own are counted in doubt once, there.
       entry.records = 0;
       for (SlotVerdict v : verdicts_)
-        if (Taken(v)) ++entry.records;
+        if (v == SlotVerdict::kKeep) ++entry.records;
       entry.detail = "no link places this block";
       report_.add(std::move(entry));
     }

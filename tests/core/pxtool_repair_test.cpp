@@ -55,7 +55,7 @@ TEST(PxtoolRepairTest, ErrorsGoToStderrWithTheErrorBoxFullStop) {
   EXPECT_FALSE(std::filesystem::exists(dir.file("Tmp_r.db")));
 }
 
-// A zeroed block: the summary after the usual lines, and the report with the
+// A zeroed block: the summary before the instructions, and the report with the
 // counts and the block's offset and bytes.
 TEST(PxtoolRepairTest, ReportListsWhatWasLeftOut) {
   GOODSFIX_REQUIRE_PXTOOL();
@@ -69,8 +69,11 @@ TEST(PxtoolRepairTest, ReportListsWhatWasLeftOut) {
   const ToolRun run = Pxtool(dir, "repair --report '" + dir.file("r.json") + "' '" + dir.file("d.db") + "' '" +
                                       dir.file("i.db") + "' '" + dir.file("r.db") + "'");
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("Тарвел\r\nВНИМАНИЕ! Поврежденная таблица восстановлена не полностью. "
-                         "Перенесено записей: 115. Не перенесено: поврежденных блоков — 1.\n"),
+  // The chain named the zeroed block: it held 1 to 85 records.
+  EXPECT_NE(run.out.find("r.db\r\nВНИМАНИЕ! Поврежденная таблица восстановлена не полностью. "
+                         "Потеряно\u00A0записей:\u00A0от\u00A01\u00A0до\u00A085\u00A0из\u00A0116–200.\r\n"
+                         "Перенесено\u00A0записей:\u00A0115. "
+                         "Не перенесено: поврежденных\u00A0блоков\u00A0—\u00A01.\r\nПоместите"),
             std::string::npos)
       << run.out;
   const std::string json = ReadFileBytes(dir.file("r.json"));

@@ -177,8 +177,7 @@ TEST(RepairSamplesTest, MissingDamagedBlobFileIsReportedInTheMessage) {
   const std::string message = Repair(damaged, intact, dir.file("GoodsRes.db"));
   EXPECT_EQ(message.rfind("Восстановление завершено! Создан файл:\r\n", 0), 0u) << message;
   const std::string warning =
-      "\r\nОни будут созданы автоматически при следующем запуске Тарвел\r\n"
-      "ВНИМАНИЕ! Не удалось прочитать значений полей Memo/Graphic: ";
+      "GoodsRes.db\r\nВНИМАНИЕ! Не\u00A0удалось\u00A0прочитать\u00A0значений\u00A0полей\u00A0Memo/Graphic:\u00A0";
   ASSERT_NE(message.find(warning), std::string::npos) << message;
   EXPECT_GT(std::stoul(message.substr(message.find(warning) + warning.size())), 0u) << message;
   EXPECT_EQ(ReadRecords(dir.file("GoodsRes.db")).size(), ReadRecords(sample).size());

@@ -198,6 +198,52 @@ TEST(SalvagedRecordsCut, DetailCountsTheBlocksTheCutTook) {
   }
 }
 
+// How many records a rejected block held is bounded by the evidence: one
+// at least when a link of a block with records names it (the engine frees
+// a block that loses its last record), none when nothing does; its
+// capacity at most (84 12-byte records in 1 KB). A block lost past a cut end bounds nothing above.
+TEST(SalvagedRecordsLost, RejectedBlocksBoundTheRecordsLost) {
+  const struct {
+    const char* name;
+    std::function<std::string()> make;
+    std::uint64_t atLeast, atMost;
+    bool bounded;
+  } cases[] = {
+      {"zeroed block the chain names",
+       [] {
+         std::string f = FiveBlocks().bytes();
+         PutBlock(f, 3, std::string(kBlock, '\0'));
+         return f;
+       },
+       1, 84, true},
+      {"zeroed block and a zeroed sector",
+       [] {
+         TableFixture t = FiveBlocks();
+         std::vector<int> ids;
+         for (int i = 100; i < 180; ++i) ids.push_back(i);
+         t.addBlock(ids);
+         std::string f = t.bytes();
+         PutBlock(f, 2, std::string(kBlock, '\0'));
+         f.replace(kHeader + 5 * kBlock + 512, 512, std::string(512, '\0'));
+         return f;
+       },
+       1 + 38, 84 + 38, true},
+      {"records cut by the file's end",
+       [] {
+         const std::string f = FiveBlocks().bytes();
+         return f.substr(0, kHeader + 4 * kBlock + 6 + 12);
+       },
+       2, 2, true},
+      {"nothing lost", [] { return FiveBlocks().bytes(); }, 0, 0, true},
+  };
+  for (const auto& c : cases) {
+    const SalvageReport::LostRecords lost = ReadAll(c.make()).report.recordsLost();
+    EXPECT_EQ(lost.atLeast, c.atLeast) << c.name;
+    EXPECT_EQ(lost.atMost, c.atMost) << c.name;
+    EXPECT_EQ(lost.bounded, c.bounded) << c.name;
+  }
+}
+
 // A 512-byte sector of zeros inside a full block: the records it touches go,
 // the others stay, and nothing blank comes back.
 TEST(SalvagedRecordsSector, ZeroedSectorRejectsTheRecordsItTouches) {
