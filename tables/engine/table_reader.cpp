@@ -277,6 +277,9 @@ void TableReader::screenBlock(std::uint32_t number) {
       case SlotVerdict::kZeroRun:
         noteRecord(SalvageReason::kZeroRun, slot, ZeroRunDetail(records, slot));
         break;
+      case SlotVerdict::kZerosBesideDamage:
+        noteRecord(SalvageReason::kZeroRun, slot, ZerosBesideDamageDetail(records, slot, verdicts_));
+        break;
     }
   }
 }
