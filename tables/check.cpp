@@ -1,5 +1,8 @@
 #include "tables/check.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "tables/engine/engine_error.h"
 #include "tables/engine/key_order.h"
 #include "tables/engine/table_family.h"
@@ -7,6 +10,8 @@
 #include "tables/escaped_text.h"
 #include "tables/index_match.h"
 #include "tables/scan_findings.h"
+#include "tables/structure/byte_reader.h"
+#include "tables/structure/geometry.h"
 
 namespace goodsfix {
 
@@ -99,12 +104,68 @@ class KeyOrderCheck {
   std::string first_;
 };
 
-std::vector<std::string> RefusalReasons(const engine::EngineError& e) {
-  if (e.code() == engine::code::kNotSufficientTableRights) return {"encrypted (password protected)"};
-  std::vector<std::string> reasons;
+// The engine's lines of a refusal, without the file's name.
+std::vector<std::string> RefusalLines(const engine::EngineError& e) {
+  std::vector<std::string> lines;
   for (const auto& line : e.lines())
-    if (line.rfind("File: ", 0) != 0 && line.rfind("Table: ", 0) != 0) reasons.push_back(line);
-  return reasons;
+    if (line.rfind("File: ", 0) != 0 && line.rfind("Table: ", 0) != 0) lines.push_back(line);
+  return lines;
+}
+
+// Paradox files that are no table but carry a header of the same fixed
+// part: the primary index (1) and the secondary indexes (3 to 8).
+bool NamesAnotherParadoxFile(fmt::Bytes head) {
+  if (head.size() < fmt::kFixedHeaderSize) return false;
+  const fmt::TableHeader h = fmt::DecodeFixedHeader(head);
+  const bool index = h.fileType == 1 || (h.fileType >= 3 && h.fileType <= 8);
+  return index && h.fileVersionID >= fmt::kMinVersion && h.fileVersionID <= fmt::kMaxVersion &&
+         fmt::IsBlockSizeCode(h.maxTableSize);
+}
+
+// Where a header the engine refuses lies in front of blocks that still hold
+// together as a table's (links that name each other, record byte counts a
+// block can hold): only the header is damaged, and the records are there
+// for a repair to take. Nothing when no block reads as one, when the file
+// is another kind of Paradox file, or when it cannot be read.
+std::optional<structure::Geometry> BlocksBehindHeader(const std::string& path) {
+  try {
+    const auto file = structure::OpenFileReader(path);
+    const std::uint64_t length = file->size();
+    const std::vector<std::uint8_t> prefix =
+        file->read(0, static_cast<std::size_t>(std::min<std::uint64_t>(length, structure::kGeometryPrefix)));
+    if (NamesAnotherParadoxFile(prefix)) return std::nullopt;
+    return structure::FindGeometry(prefix, length);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+void JudgeRefusal(const engine::EngineError& e, TableVerdict& check) {
+  check.status = TableVerdict::Status::kUnreadable;
+  if (e.code() == engine::code::kNotSufficientTableRights) {
+    check.reasons = {"encrypted (password protected)"};
+    return;
+  }
+  check.reasons = RefusalLines(e);
+  if (e.code() != engine::code::kHeaderCorrupt) return;
+  const auto blocks = BlocksBehindHeader(check.path);
+  if (!blocks) return;
+  check.status = TableVerdict::Status::kDamaged;
+  // The engine's first line only says that the header is corrupt.
+  if (!check.reasons.empty()) check.reasons.erase(check.reasons.begin());
+  check.reasons.insert(check.reasons.begin(), "header damaged: repair it with an intact table of the same structure");
+  std::string found = std::to_string(blocks->blocks) + (blocks->blocks == 1 ? " data block of " : " data blocks of ") +
+                      std::to_string(blocks->blockSize) + " bytes from offset " + std::to_string(blocks->headerSize) +
+                      " read as a table's";
+  if (blocks->linkedPairs > 0)
+    found += " (" + std::to_string(blocks->linkedPairs) + (blocks->linkedPairs == 1 ? " link agrees)" : " links agree)");
+  check.reasons.push_back(std::move(found));
+}
+
+// Reasons are items of a list: none ends with a full stop of its own.
+void DropFullStops(std::vector<std::string>& reasons) {
+  for (std::string& reason : reasons)
+    if (reason.size() > 1 && reason.back() == '.' && reason[reason.size() - 2] != '.') reason.pop_back();
 }
 
 void ReadAndJudge(engine::TableReader& reader, TableVerdict& check) {
@@ -150,12 +211,12 @@ TableVerdict CheckTable(const std::string& path) {
     ReadAndJudge(reader, check);
     check.status = check.reasons.empty() ? TableVerdict::Status::kOk : TableVerdict::Status::kDamaged;
   } catch (const engine::EngineError& e) {
-    check.status = TableVerdict::Status::kUnreadable;
-    check.reasons = RefusalReasons(e);
+    JudgeRefusal(e, check);
   } catch (const std::exception& e) {
     check.status = TableVerdict::Status::kUnreadable;
     check.reasons = {e.what()};
   }
+  DropFullStops(check.reasons);
   return check;
 }
 

@@ -39,4 +39,23 @@ std::string WriteToDiskFailedMessage(const std::string& path, const std::string&
   return "ОШИБКА записи файла \"" + path + "\" на диск: " + systemText;
 }
 
+std::string NameTooLongMessage(const std::string& name, const platform::NameLimit& limit) {
+  using Counts = platform::NameLimit::Counts;
+  const std::string count = std::to_string(limit.limit);
+  std::string first;
+  switch (limit.counts) {
+    case Counts::kPathCharacters:
+      first = "ОШИБКА! Имя файла длиннее " + count + " символов, такое имя не поддерживается: ";
+      break;
+    case Counts::kNameBytes:
+      first = "ОШИБКА! Имя файла длиннее " + count + " байт, такое имя не поддерживается: ";
+      break;
+    case Counts::kPathBytes:
+      first = "ОШИБКА! Путь длиннее " + count + " байт, такой путь не поддерживается: ";
+      break;
+  }
+  return first + name + "\r\n" +
+         "Этот файл создает восстановление: укажите для восстановленного файла более короткий путь.";
+}
+
 }  // namespace goodsfix

@@ -6,6 +6,10 @@
 
 #include <string>
 
+namespace goodsfix::platform {
+struct NameLimit;
+}  // namespace goodsfix::platform
+
 namespace goodsfix {
 
 // The damaged or the intact table (or a companion) could not be read while
@@ -33,6 +37,11 @@ std::string CopyFailedMessage(const std::string& path, const std::string& system
 std::string DeleteOldFileFailedMessage(const std::string& path, const std::string& systemText);
 // The finished result that cannot be flushed or given its name.
 std::string WriteToDiskFailedMessage(const std::string& path, const std::string& systemText);
+
+// A file the repair would create (name, its absolute path) whose name goes
+// beyond what the system takes: which limit, the name, and on a line of its
+// own what to do.
+std::string NameTooLongMessage(const std::string& name, const platform::NameLimit& limit);
 
 // In front of the engine's message when a statement of the repair fails.
 inline constexpr char kDeleteStatementFailed[] = "ОШИБКА SQL: DELETE FROM: ";

@@ -56,25 +56,6 @@ void CheckFamilies(const RepairFiles& f) {
   }
 }
 
-std::string TooLongMessage(const std::string& name, const platform::NameLimit& limit) {
-  using Counts = platform::NameLimit::Counts;
-  const std::string count = std::to_string(limit.limit);
-  std::string first;
-  switch (limit.counts) {
-    case Counts::kPathCharacters:
-      first = "ОШИБКА! Имя файла длиннее " + count + " символов, такое имя не поддерживается: ";
-      break;
-    case Counts::kNameBytes:
-      first = "ОШИБКА! Имя файла длиннее " + count + " байт, такое имя не поддерживается: ";
-      break;
-    case Counts::kPathBytes:
-      first = "ОШИБКА! Путь длиннее " + count + " байт, такой путь не поддерживается: ";
-      break;
-  }
-  return first + name + "\r\n" +
-         "Этот файл создает восстановление: укажите для восстановленного файла более короткий путь.";
-}
-
 bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
@@ -171,7 +152,7 @@ void CheckNameLengths(const RepairFiles& files) {
   } catch (const platform::SystemError&) {
     // Too long even for that: named as built.
   }
-  throw Error(TooLongMessage(named, *worst));
+  throw Error(NameTooLongMessage(named, *worst));
 }
 
 }  // namespace goodsfix

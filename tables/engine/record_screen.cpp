@@ -270,6 +270,22 @@ void ScreenRecords(const BlockRecords& b, const fmt::ValueCheck& values,
   }
 }
 
+std::size_t RecordsPastCount(const BlockRecords& b, std::size_t capacity, const fmt::ValueCheck& values) {
+  if (b.recordSize == 0 || b.block.size() < fmt::kBlockHeaderSize) return 0;
+  const std::size_t present = std::min(capacity, (b.block.size() - fmt::kBlockHeaderSize) / b.recordSize);
+  std::size_t slot = b.count;
+  for (; slot < present; ++slot) {
+    const fmt::Bytes record = Record(b, slot);
+    if (fmt::IsAllZero(record) || values.badField(record)) break;
+    bool copy = false;
+    for (std::size_t earlier = 0; earlier < slot && !copy; ++earlier)
+      copy = std::memcmp(Record(b, earlier).data(), record.data(), b.recordSize) == 0;
+    if (copy) break;
+    if (b.keySize > 0 && slot > 0 && std::memcmp(Record(b, slot - 1).data(), record.data(), b.keySize) >= 0) break;
+  }
+  return slot > b.count ? slot - b.count : 0;
+}
+
 std::string ZeroRunDetail(const BlockRecords& b, std::size_t slot) {
   const std::size_t start = fmt::kBlockHeaderSize + slot * b.recordSize;
   std::string words;

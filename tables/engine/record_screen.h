@@ -64,13 +64,15 @@ enum class SlotVerdict : std::uint8_t {
   kKeyOutOfOrder,
   kZeroRun,
   kZerosBesideDamage,
+  kPastCount,
   kZeroedSector,
   kImpossibleValue
 };
 
 // Kept, though its bytes cannot prove it is live.
 inline bool KeptWithDoubt(SlotVerdict v) {
-  return v == SlotVerdict::kKeyOutOfOrder || v == SlotVerdict::kZeroRun || v == SlotVerdict::kZerosBesideDamage;
+  return v == SlotVerdict::kKeyOutOfOrder || v == SlotVerdict::kZeroRun || v == SlotVerdict::kZerosBesideDamage ||
+         v == SlotVerdict::kPastCount;
 }
 inline bool Taken(SlotVerdict v) { return v == SlotVerdict::kKeep || KeptWithDoubt(v); }
 
@@ -90,6 +92,16 @@ struct BlockRecords {
 // One verdict per record 0..count-1 into verdicts.
 void ScreenRecords(const BlockRecords& block, const format::ValueCheck& values,
                    std::vector<SlotVerdict>* verdicts);
+
+// Records past the block's count (block.count) that look like records,
+// for a block whose count is shown damaged: the slots from the count on,
+// up to the block's capacity (capacity) and the bytes present, as long as
+// each holds bytes that are not all zero, values an engine writes, no copy
+// of an earlier slot of the block (the engine leaves copies of moved
+// records behind), and in a keyed table a key above the previous slot's.
+// The engine keeps a block's records together from its start, so the first
+// slot that fails ends them. How many there are.
+std::size_t RecordsPastCount(const BlockRecords& block, std::size_t capacity, const format::ValueCheck& values);
 
 // Which of the bytes of record slot the zero runs cover, in words: for a
 // record ScreenRecords flagged kZeroRun.

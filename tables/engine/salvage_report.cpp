@@ -29,6 +29,7 @@ constexpr ReasonInfo kReasons[kSalvageReasonCount] = {
     {"unplaced-block", SalvageAction::kKeptDoubtful, false},
     {"key-out-of-order", SalvageAction::kKeptDoubtful, false},
     {"zero-run", SalvageAction::kKeptDoubtful, false},
+    {"past-count", SalvageAction::kKeptDoubtful, false},
     {"duplicate-key", SalvageAction::kSetAside, false},
     {"stale-copy", SalvageAction::kSetAside, false},
 };

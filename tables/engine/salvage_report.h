@@ -55,11 +55,15 @@ enum class SalvageReason : std::uint8_t {
                    // or zeros running on from a record left out) cover part
                    // or all of it, and whether those bytes were its own null
                    // values cannot be told
+  kPastCount,      // it lies past its block's record count, which the block's
+                   // links show damaged (a zeroed header, or no records in a
+                   // block that live blocks link to), and looks like a record:
+                   // it may be a live record or a stale copy of a deleted one
   // A record the repair's INSERT set aside.
   kDuplicateKey,  // an earlier record of the source has its key
   kStaleCopy,     // a block outside the chain repeating a chain record's key
 };
-inline constexpr std::size_t kSalvageReasonCount = 15;
+inline constexpr std::size_t kSalvageReasonCount = 16;
 
 enum class SalvageAction : std::uint8_t { kRejected, kKeptDoubtful, kSetAside, kIgnored };
 

@@ -149,6 +149,9 @@ void TableReader::rewind() {
   restAt_ = 0;
   slot_ = 0;
   count_ = 0;
+  stated_ = 0;
+  namedByLive_.clear();
+  namedByLiveKnown_ = false;
   nullSeen_.assign(header_.fields.size(), false);
   nullUnseen_ = nullSeen_.size();
 }
@@ -219,6 +222,7 @@ void TableReader::endChain(std::string reason) {
 bool TableReader::takeBlock(std::uint32_t number, bool inChain) {
   slot_ = 0;
   count_ = 0;
+  stated_ = 0;
   if (blockBytes_ < fmt::kBlockHeaderSize) {
     reject(number, inChain, SalvageReason::kBadRecordCount, "no room for a block header");
     return false;
@@ -245,8 +249,53 @@ bool TableReader::takeBlock(std::uint32_t number, bool inChain) {
     entry.bytes.assign(block_ + (entry.offset - blockOffset(number)), block_ + blockBytes_);
     report_.add(std::move(entry));
   }
+  stated_ = count_;
+  const fmt::BlockHeader head = fmt::DecodeBlockHeader(fmt::Bytes(block_, blockBytes_));
+  if (count_ == *judged.count && countShownDamaged(number, inChain, head, count_)) {
+    BlockRecords records;
+    records.block = fmt::Bytes(block_, blockBytes_);
+    records.offset = blockOffset(number);
+    records.count = count_;
+    records.recordSize = header_.recordSize;
+    records.keySize = keySize_;
+    count_ += RecordsPastCount(records, fmt::BlockCapacity(header_.blockSize(), header_.recordSize), *values_);
+  }
   screenBlock(number);
   return count_ > 0;
+}
+
+// Whether the block's links show its count damaged, saying why in
+// pastCountWhy_: a header of zero bytes (no links, one record) that a
+// block with records links to, or no records in a block the chain reaches
+// from a block before it (block 1 excepted: the engine never frees it).
+bool TableReader::countShownDamaged(std::uint32_t number, bool inChain, const fmt::BlockHeader& head,
+                                    std::size_t count) {
+  if (head.next == 0 && head.prev == 0 && head.addDataSize == 0) {
+    if (!namedByLiveBlock(number)) return false;
+    pastCountWhy_ = "its header is all zero bytes while a block with records links to it";
+    return true;
+  }
+  if (count == 0 && number != 1 && inChain && head.prev != 0) {
+    pastCountWhy_ = "it claims no records while block " + std::to_string(head.prev) + " links to it";
+    return true;
+  }
+  return false;
+}
+
+// Whether a link of a block with records (other than the block itself)
+// names block number. The first question reads every block's header once.
+bool TableReader::namedByLiveBlock(std::uint32_t number) {
+  if (!namedByLiveKnown_) {
+    namedByLiveKnown_ = true;
+    namedByLive_.assign(static_cast<std::size_t>(stats_.physicalBlocks) + 1, false);
+    for (std::uint32_t n = 1; n <= stats_.physicalBlocks; ++n) {
+      const BlockFacts facts = readFacts(n);
+      if (facts.kind != BlockFacts::Kind::kData) continue;
+      for (const std::uint32_t to : {std::uint32_t{facts.head.next}, std::uint32_t{facts.head.prev}})
+        if (to != n && to < namedByLive_.size()) namedByLive_[to] = true;
+    }
+  }
+  return number < namedByLive_.size() && namedByLive_[number];
 }
 
 void TableReader::screenBlock(std::uint32_t number) {
@@ -260,6 +309,8 @@ void TableReader::screenBlock(std::uint32_t number) {
   records.after = bytesAfterBlock();
   records.nullSeen = &nullSeen_;
   ScreenRecords(records, *values_, &verdicts_);
+  for (std::size_t slot = stated_; slot < count_; ++slot)
+    if (verdicts_[slot] == SlotVerdict::kKeep) verdicts_[slot] = SlotVerdict::kPastCount;
   noteNullFields();
   for (std::size_t slot = 0; slot < count_; ++slot) {
     const fmt::Bytes record(block_ + fmt::kBlockHeaderSize + slot * header_.recordSize, header_.recordSize);
@@ -279,6 +330,11 @@ void TableReader::screenBlock(std::uint32_t number) {
         break;
       case SlotVerdict::kZerosBesideDamage:
         noteRecord(SalvageReason::kZeroRun, slot, ZerosBesideDamageDetail(records, slot, verdicts_));
+        break;
+      case SlotVerdict::kPastCount:
+        noteRecord(SalvageReason::kPastCount, slot,
+                   "past the block's count of " + std::to_string(stated_) + (stated_ == 1 ? " record, " : " records, ") +
+                       "which looks damaged: " + pastCountWhy_ + "; a live record, or a stale copy of a deleted one");
         break;
     }
   }

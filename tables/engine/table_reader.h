@@ -21,7 +21,14 @@
 //      unread.
 //
 // Of each block only records 0..count-1 are taken, count from addDataSize,
-// and of those only the ones record_screen.h passes. A block is rejected
+// and of those only the ones record_screen.h passes. Where the block's
+// links show its count damaged (its header is all zero bytes, the header
+// of a one-record table's only block, while a block with records links to
+// it; or it claims no records while the chain reaches it from a block
+// before it: the engine frees a block that loses its last record), the
+// slots past the count that look like records (record_screen.h) are taken
+// too, each kept with doubt: a live record, or a stale copy of a deleted
+// one. Past a count nothing shows damaged, the bytes are free space. A block is rejected
 // whole when addDataSize is not a count the block can hold, or when its
 // header and first record are all zero bytes (a zeroed block: a one-block
 // table holding one empty record looks the same and is lost with it).
@@ -152,6 +159,8 @@ class TableReader {
   void planRest();
   bool enterNextRestBlock();
   bool takeBlock(std::uint32_t number, bool inChain);
+  bool countShownDamaged(std::uint32_t number, bool inChain, const format::BlockHeader& head, std::size_t count);
+  bool namedByLiveBlock(std::uint32_t number);
   void screenBlock(std::uint32_t number);
   void noteNullFields();
   format::Bytes bytesAfterBlock();
@@ -208,6 +217,10 @@ class TableReader {
   std::size_t nullUnseen_ = 0;         // fields not yet seen null
   std::size_t slot_ = 0;
   std::size_t count_ = 0;
+  std::size_t stated_ = 0;             // of count_, the records the block's count gives
+  std::string pastCountWhy_;           // why the current block's count is taken for damaged
+  std::vector<bool> namedByLive_;      // by block number: a link of a block with records names it
+  bool namedByLiveKnown_ = false;      // namedByLive_ read (only where a damaged count asks)
   std::uint64_t nextReport_ = 0;       // bytesRead at which progress is reported next
 };
 

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "tables/format/data_block.h"
+#include "tables/format/field_type.h"
 #include "tables/format/header.h"
 
 namespace goodsfix::format {
@@ -14,6 +15,13 @@ namespace {
 std::uint16_t DataWord(Bytes bytes, std::size_t offset) {
   return static_cast<std::uint16_t>(DecodeBe16(bytes, offset) ^ 0x8000u);
 }
+
+// The same word read as a signed number.
+std::int16_t SignedDataWord(Bytes bytes, std::size_t offset) {
+  return static_cast<std::int16_t>(DataWord(bytes, offset));
+}
+
+constexpr int kMaxKeyFields = 16;
 
 class IndexWalk {
  public:
@@ -96,6 +104,67 @@ IndexEntry DecodeIndexEntry(Bytes entry, std::size_t keySize) {
   const auto records = static_cast<std::int16_t>(DataWord(entry, keySize + 2));
   decoded.records = static_cast<std::uint32_t>(std::max<int>(records, 0));
   return decoded;
+}
+
+std::optional<PrimaryIndexKey> ReadPrimaryIndexKey(const IndexReadAt& read, std::string* problem) {
+  auto fail = [&](std::string why) -> std::optional<PrimaryIndexKey> {
+    if (problem) *problem = std::move(why);
+    return std::nullopt;
+  };
+  std::vector<std::uint8_t> head(kFixedHeaderSize);
+  if (read(0, head) != head.size()) return fail("shorter than an index header");
+  PrimaryIndexKey index;
+  TableHeader& h = index.header;
+  h = DecodeFixedHeader(head);
+  if (h.fileType != kFileTypePrimaryIndex) return fail("not a primary index");
+  if (h.numFields < 1 || h.numFields > kMaxKeyFields) return fail("key field count " + std::to_string(h.numFields));
+  if (h.fileVersionID < kMinVersion || h.fileVersionID > kMaxVersion)
+    return fail("unknown version " + std::to_string(h.fileVersionID));
+  if (!IsBlockSizeCode(h.maxTableSize) || h.headerSize < kFixedHeaderSize) return fail("damaged index header");
+  const auto count = static_cast<std::size_t>(h.numFields);
+  std::vector<std::uint8_t> list(2 * count);
+  if (read(kFixedHeaderSize, list) != list.size()) return fail("key list past the header");
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto type = FieldTypeFromCode(list[2 * i]);
+    const std::uint8_t size = list[2 * i + 1];
+    const std::size_t width = type ? FieldWidth(*type, size) : 0;
+    if (width == 0) return fail("key field " + std::to_string(i + 1) + " of no known type");
+    index.fields.push_back({"", *type, size});
+    index.keySize += width;
+  }
+  if (h.recordSize != index.keySize + kIndexEntryTail) return fail("entry size differs from the key's");
+  return index;
+}
+
+std::vector<IndexEntry> ReadFirstLeafBlock(std::uint64_t length, const IndexReadAt& read,
+                                           const PrimaryIndexKey& index) {
+  const TableHeader& h = index.header;
+  const std::size_t blockSize = h.blockSize();
+  const std::size_t entrySize = h.recordSize;
+  if (index.keySize + kIndexEntryTail != entrySize) return {};
+  std::vector<std::uint8_t> block(blockSize);
+  std::vector<IndexEntry> leaves;
+  std::uint32_t number = h.indexRoot;
+  for (int level = h.numIndexLevels; level >= 1 && level <= kMaxFirstLeafLevels; --level) {
+    const std::uint64_t at = number < 1 ? 0 : BlockOffset(h.headerSize, blockSize, number);
+    if (number < 1 || at + blockSize > length || read(at, block) != blockSize) break;
+    const Bytes bytes(block.data(), block.size());
+    const auto entries =
+        RecordsInBlock(DecodeBlockHeader(bytes).addDataSize, entrySize, BlockCapacity(blockSize, entrySize));
+    if (!entries || *entries == 0) break;
+    if (level > 1) {
+      const std::int16_t child = SignedDataWord(bytes, kBlockHeaderSize + index.keySize);
+      if (child < 1) break;
+      number = static_cast<std::uint32_t>(child);
+      continue;
+    }
+    for (std::size_t i = 0; i < *entries; ++i) {
+      const Bytes entry = bytes.subspan(kBlockHeaderSize + i * entrySize, entrySize);
+      if (SignedDataWord(entry, index.keySize) < 1 || SignedDataWord(entry, index.keySize + 2) < 0) continue;
+      leaves.push_back(DecodeIndexEntry(entry, index.keySize));
+    }
+  }
+  return leaves;
 }
 
 PrimaryIndexLeaves ReadPrimaryIndex(std::uint64_t length, const IndexReadAt& read, int keyFields,

@@ -6,22 +6,15 @@
 #include "tables/format/data_block.h"
 #include "tables/format/field_type.h"
 #include "tables/format/header.h"
+#include "tables/format/px_reader.h"
 
 namespace goodsfix::structure {
 
 namespace {
 
-constexpr std::uint8_t kPrimaryIndexType = 1;
-constexpr std::size_t kEntryTail = 6;  // block number, record count, a reserved word
 constexpr std::size_t kValFooterAt = 0x09;
 constexpr std::size_t kValFooterFixed = 6;
 constexpr std::size_t kMaxValBytes = 1 << 20;
-constexpr int kMaxIndexLevels = 8;
-
-// A word in the data encoding.
-std::int32_t DataWord(format::Bytes b, std::size_t at) {
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(format::DecodeBe16(b, at) ^ 0x8000u));
-}
 
 std::optional<format::FieldSpec> Spec(std::uint8_t code, std::uint8_t size) {
   const auto type = format::FieldTypeFromCode(code);
@@ -32,58 +25,21 @@ std::optional<format::FieldSpec> Spec(std::uint8_t code, std::uint8_t size) {
 }  // namespace
 
 std::optional<PrimaryIndex> ReadPrimaryIndex(ByteReader& px, std::string* problem) {
-  auto fail = [&](std::string why) -> std::optional<PrimaryIndex> {
-    if (problem) *problem = std::move(why);
-    return std::nullopt;
+  const format::IndexReadAt read = [&px](std::uint64_t offset, format::MutableBytes out) -> std::size_t {
+    const std::vector<std::uint8_t> bytes = px.read(offset, out.size());
+    const std::size_t n = std::min(bytes.size(), out.size());
+    std::copy_n(bytes.begin(), n, out.begin());
+    return n;
   };
-  const std::vector<std::uint8_t> head = px.read(0, 0x800);
-  if (head.size() < format::kFixedHeaderSize) return fail("shorter than an index header");
-  const format::TableHeader h = format::DecodeFixedHeader(head);
-  if (h.fileType != kPrimaryIndexType) return fail("not a primary index");
-  if (h.numFields < 1 || h.numFields > 16) return fail("key field count " + std::to_string(h.numFields));
-  if (h.fileVersionID < format::kMinVersion || h.fileVersionID > format::kMaxVersion)
-    return fail("unknown version " + std::to_string(h.fileVersionID));
-  if (!format::IsBlockSizeCode(h.maxTableSize) || h.headerSize < format::kFixedHeaderSize)
-    return fail("damaged index header");
+  const auto key = format::ReadPrimaryIndexKey(read, problem);
+  if (!key) return std::nullopt;
   PrimaryIndex index;
-  index.version = h.fileVersionID;
-  index.sortOrder = h.sortOrder;
-  const auto count = static_cast<std::size_t>(h.numFields);
-  if (format::kFixedHeaderSize + 2 * count > head.size()) return fail("key list past the header");
-  for (std::size_t i = 0; i < count; ++i) {
-    const auto spec = Spec(head[format::kFixedHeaderSize + 2 * i], head[format::kFixedHeaderSize + 2 * i + 1]);
-    if (!spec) return fail("key field " + std::to_string(i + 1) + " of no known type");
-    index.keys.push_back(*spec);
-    index.keySize += format::FieldWidth(spec->type, spec->size);
-  }
-  if (h.recordSize != index.keySize + kEntryTail) return fail("entry size differs from the key's");
-  // The first leaf block: down the first entries from the root.
-  const std::size_t blockSize = h.blockSize();
-  const std::uint64_t length = px.size();
-  std::uint32_t number = h.indexRoot;
-  for (int level = h.numIndexLevels; level >= 1 && level <= kMaxIndexLevels; --level) {
-    if (number < 1 || format::BlockOffset(h.headerSize, blockSize, number) + blockSize > length) break;
-    const std::vector<std::uint8_t> block = px.read(format::BlockOffset(h.headerSize, blockSize, number), blockSize);
-    const auto entries = format::RecordsInBlock(format::DecodeBlockHeader(block).addDataSize, h.recordSize,
-                                                format::BlockCapacity(blockSize, h.recordSize));
-    if (!entries || *entries == 0) break;
-    const format::Bytes bytes(block);
-    if (level > 1) {
-      const std::int32_t child = DataWord(bytes, format::kBlockHeaderSize + index.keySize);
-      if (child < 1) break;
-      number = static_cast<std::uint32_t>(child);
-      continue;
-    }
-    for (std::size_t i = 0; i < *entries; ++i) {
-      const std::size_t at = format::kBlockHeaderSize + i * h.recordSize;
-      const std::int32_t target = DataWord(bytes, at + index.keySize);
-      const std::int32_t records = DataWord(bytes, at + index.keySize + 2);
-      if (target < 1 || records < 0) continue;
-      index.leaves.push_back({std::vector<std::uint8_t>(block.begin() + static_cast<std::ptrdiff_t>(at),
-                                                        block.begin() + static_cast<std::ptrdiff_t>(at + index.keySize)),
-                              static_cast<std::uint32_t>(target), static_cast<std::uint32_t>(records)});
-    }
-  }
+  index.keys = key->fields;
+  index.version = key->header.fileVersionID;
+  index.sortOrder = key->header.sortOrder;
+  index.keySize = key->keySize;
+  for (format::IndexEntry& entry : format::ReadFirstLeafBlock(px.size(), read, *key))
+    index.leaves.push_back({std::move(entry.key), entry.block, entry.records});
   return index;
 }
 

@@ -1,5 +1,7 @@
 // One table of .PX files, sound and damaged, each read by the .PX reader:
-// what comes back (the leaves in tree order) or the first fault it names.
+// what comes back (the leaves in tree order) or the first fault it names;
+// then the same read for a table whose header is lost (the key and the
+// first leaf block).
 // Every case starts from an index built by the .PX writer for a table keyed
 // on one Long field (entries of 10 bytes, 1 KB blocks of 101 entries).
 #include "tables/format/px_reader.h"
@@ -141,6 +143,92 @@ TEST_P(PxReaderDamage, ReadsTheLeavesOrNamesTheFirstFault) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PxReaderDamage, ::testing::ValuesIn(kCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// The same indexes read as the structure inference reads them, knowing no
+// table: the key the header describes, or why it is no primary index, and
+// the entries of the first leaf block (what is there before the walk stops).
+struct FirstLeafCase {
+  const char* name;
+  std::function<std::string()> make;
+  std::string problem;               // empty: a primary index of one Long key field
+  std::vector<IndexEntry> leaves;
+};
+
+std::vector<IndexEntry> Slice(const std::vector<IndexEntry>& all, std::size_t from, std::size_t to) {
+  return {all.begin() + static_cast<std::ptrdiff_t>(from), all.begin() + static_cast<std::ptrdiff_t>(to)};
+}
+
+const FirstLeafCase kFirstLeafCases[] = {
+    {"OneLevel", [] { return Index(kOneLevel).bytes(); }, "", kOneLevel},
+    {"TwoLevels", [] { return Index(kTwoLevels).bytes(); }, "", Slice(kTwoLevels, 0, 101)},
+    {"Empty", [] { return Index({}).bytes(); }, "", {}},
+    {"ANegativeRecordCountLeavesItsEntryOut",
+     [] { return Index(kOneLevel).patch(EntryAt(1, 1) + kKeySize + 2, DataWord(0xFFFF)).bytes(); }, "",
+     {kOneLevel[0], kOneLevel[2]}},
+    {"BlockNumbersAbove32767LeaveTheirEntriesOut", [] { return Index(Leaves(2, 40000)).bytes(); }, "", {}},
+    {"LastBlockShort", [] { return Index(kOneLevel).bytes().substr(0, EntryAt(1, 3)); }, "", {}},
+    {"RootZero", [] { return Index(kOneLevel).setLe16(0x1E, 0).bytes(); }, "", {}},
+    {"RootBeyondTheFile", [] { return Index(kOneLevel).setLe16(0x1E, 9).bytes(); }, "", {}},
+    {"EntryCountNotAMultiple", [] { return Index(kOneLevel).setLe16(kHeaderSize + 4, 7).bytes(); }, "", {}},
+    {"FirstChildLinkZero", [] { return Index(kTwoLevels).patch(EntryAt(1, 0) + kKeySize, DataWord(0)).bytes(); },
+     "", {}},
+    {"SecondChildLinkZero", [] { return Index(kTwoLevels).patch(EntryAt(1, 1) + kKeySize, DataWord(0)).bytes(); },
+     "", Slice(kTwoLevels, 0, 101)},
+    {"LevelsBeyondTheLimit", [] { return Index(kOneLevel).setByte(0x20, 9).bytes(); }, "", {}},
+    {"ShorterThanAHeader", [] { return Index(kOneLevel).bytes().substr(0, 0x40); }, "shorter than an index header", {}},
+    {"KeyListCut", [] { return Index(kOneLevel).bytes().substr(0, 0x59); }, "key list past the header", {}},
+    {"NotAPrimaryIndex", [] { return Index(kOneLevel).setByte(0x04, 2).bytes(); }, "not a primary index", {}},
+    {"NoKeyField", [] { return Index(kOneLevel).setLe16(0x21, 0).bytes(); }, "key field count 0", {}},
+    {"SeventeenKeyFields", [] { return Index(kOneLevel).setLe16(0x21, 17).bytes(); }, "key field count 17", {}},
+    {"VersionZero", [] { return Index(kOneLevel).setByte(0x39, 0).bytes(); }, "unknown version 0", {}},
+    {"BlockSizeCode33", [] { return Index(kOneLevel).setByte(0x05, 33).bytes(); }, "damaged index header", {}},
+    {"HeaderSizeTooSmall", [] { return Index(kOneLevel).setLe16(0x02, 0x40).bytes(); }, "damaged index header", {}},
+    {"KeyFieldOfNoType", [] { return Index(kOneLevel).setByte(0x58, 0xEE).bytes(); },
+     "key field 1 of no known type", {}},
+    {"EntriesOfOtherSize", [] { return Index(kOneLevel).setLe16(0x00, 12).bytes(); },
+     "entry size differs from the key's", {}},
+};
+
+class PxFirstLeafDamage : public ::testing::TestWithParam<FirstLeafCase> {};
+
+TEST_P(PxFirstLeafDamage, ReadsTheKeyAndTheFirstLeafOrNamesWhyItIsNoIndex) {
+  const std::string file = GetParam().make();
+  std::vector<std::pair<std::uint64_t, std::size_t>> reads;
+  const IndexReadAt read = [&](std::uint64_t offset, MutableBytes out) -> std::size_t {
+    reads.push_back({offset, out.size()});
+    if (offset >= file.size()) return 0;
+    const std::size_t n = std::min<std::size_t>(out.size(), file.size() - static_cast<std::size_t>(offset));
+    std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(offset), n, out.begin());
+    return n;
+  };
+  std::string problem;
+  const auto key = ReadPrimaryIndexKey(read, &problem);
+  EXPECT_EQ(problem, GetParam().problem);
+  ASSERT_EQ(key.has_value(), GetParam().problem.empty());
+  if (!key) return;
+  ASSERT_EQ(key->fields.size(), 1u);
+  EXPECT_EQ(key->fields[0].type, FieldType::kLong);
+  EXPECT_EQ(key->fields[0].size, 4);
+  EXPECT_EQ(key->keySize, kKeySize);
+  reads.clear();
+  const std::vector<IndexEntry> leaves = ReadFirstLeafBlock(file.size(), read, *key);
+  ASSERT_EQ(leaves.size(), GetParam().leaves.size());
+  for (std::size_t i = 0; i < leaves.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(leaves[i].key, GetParam().leaves[i].key);
+    EXPECT_EQ(leaves[i].block, GetParam().leaves[i].block);
+    EXPECT_EQ(leaves[i].records, GetParam().leaves[i].records);
+  }
+  // Whole blocks inside the file, one a level.
+  EXPECT_LE(reads.size(), static_cast<std::size_t>(kMaxFirstLeafLevels));
+  for (const auto& [offset, size] : reads) {
+    EXPECT_EQ(size, kBlockSize);
+    EXPECT_LE(offset + size, file.size());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PxFirstLeafDamage, ::testing::ValuesIn(kFirstLeafCases),
                          [](const auto& param) { return std::string(param.param.name); });
 
 TEST(PxReaderTest, EntryDecodesAsTheWriterEncodes) {

@@ -1,0 +1,113 @@
+// The check's verdict on tables whose header or whole file is damaged: a
+// header the engine refuses in front of blocks that still hold together is
+// a damaged table a repair can take the records from; a file in which
+// nothing reads as a table's is unreadable. Reasons are list items: none
+// carries a full stop of its own.
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tables/check.h"
+#include "tests/support/table_fixture.h"
+#include "tests/support/table_image.h"
+#include "tests/support/temp_dir.h"
+
+namespace goodsfix {
+namespace {
+
+using testing::TableFixture;
+using testing::TableImage;
+
+// The verdict as one line: "status: reason; reason".
+std::string VerdictText(const TableVerdict& verdict) {
+  std::string text = StatusName(verdict.status);
+  for (std::size_t i = 0; i < verdict.reasons.size(); ++i) text += (i == 0 ? ": " : "; ") + verdict.reasons[i];
+  return text;
+}
+
+// Bytes that hold no table, the same on every run.
+std::string Noise(std::size_t size, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
+  return bytes;
+}
+
+// Four blocks of 1 KB after a 2 KB header, keyed on the first field (its
+// .PX header is for the case of an index under a table's name).
+TableFixture FourBlocks() {
+  TableFixture t;
+  t.keyFields = 1;
+  t.primaryIndexFile = false;
+  t.addBlock({1, 2, 3});
+  t.addBlock({4, 5});
+  t.addBlock({6, 7, 8});
+  t.addBlock({9});
+  return t;
+}
+
+struct Case {
+  const char* name;
+  // Writes the file to check at path.
+  std::function<void(const TableFixture& t, const std::string& path)> make;
+  std::string verdict;
+};
+
+TEST(CheckVerdict, HeaderDamageBeforeReadableBlocksIsDamagedElseUnreadable) {
+  const std::string repairIt = "damaged: header damaged: repair it with an intact table of the same structure; ";
+  const std::string blocksRead = "4 data blocks of 1024 bytes from offset 2048 read as a table's (3 links agree)";
+  const Case cases[] = {
+      {"undamaged", [](const TableFixture& t, const std::string& path) { t.write(path); }, "ok"},
+      {"the first 300 bytes zeroed",
+       [](const TableFixture& t, const std::string& path) { t.image().zero(0, 300).write(path); },
+       repairIt + "unknown file version 0 (header offset 0x39); " + blocksRead},
+      {"the whole header zeroed",
+       [](const TableFixture& t, const std::string& path) { t.image().zero(0, 2048).write(path); },
+       repairIt + "unknown file version 0 (header offset 0x39); " + blocksRead},
+      {"the first 300 bytes noise",
+       [](const TableFixture& t, const std::string& path) { t.image().patch(0, Noise(300, 7)).write(path); },
+       repairIt + "file type 67 is not a table (0 keyed, 2 unkeyed) (header offset 0x4); " + blocksRead},
+      {"only the field list damaged",
+       [](const TableFixture& t, const std::string& path) { t.image().setByte(0x78, 0xEE).write(path); },
+       repairIt + "field 1 has unknown type 0xEE (header offset 0x78); " + blocksRead},
+      {"the whole file noise",
+       [](const TableFixture& t, const std::string& path) {
+         TableImage(Noise(t.bytes().size(), 7), 2048, 1024).write(path);
+       },
+       "unreadable: Corrupt table/index header; file type 67 is not a table (0 keyed, 2 unkeyed) (header offset 0x4)"},
+      {"the header zeroed and every block too",
+       [](const TableFixture& t, const std::string& path) { t.image().zero(0, t.bytes().size()).write(path); },
+       "unreadable: Corrupt table/index header; unknown file version 0 (header offset 0x39)"},
+      {"an empty file", [](const TableFixture&, const std::string& path) { TableImage("", 2048, 1024).write(path); },
+       "unreadable: Corrupt table/index header; file of 0 bytes is shorter than a header"},
+      {"a header only, zeroed",
+       [](const TableFixture& t, const std::string& path) { TableImage(t.header(), 2048, 1024).zero(0, 300).write(path); },
+       "unreadable: Corrupt table/index header; unknown file version 0 (header offset 0x39)"},
+      {"the table's .PX under a table's name",
+       [](const TableFixture& t, const std::string& path) {
+         // With one block behind its header that would read as a table's.
+         const std::string index = t.primaryIndex();
+         TableImage(index, index.size(), 1024)
+             .append(t.bytes().substr(t.image().blockOffset(4), 1024))
+             .setLe16(index.size() + 2, 0)
+             .write(path);
+       },
+       "unreadable: Corrupt table/index header; file type 1 is not a table (0 keyed, 2 unkeyed) (header offset 0x4)"},
+  };
+  const TableFixture t = FourBlocks();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir dir;
+    const std::string path = dir.file("t.db");
+    c.make(t, path);
+    const TableVerdict verdict = CheckTable(path);
+    EXPECT_EQ(verdict.path, path);
+    EXPECT_EQ(VerdictText(verdict), c.verdict);
+  }
+}
+
+}  // namespace
+}  // namespace goodsfix
