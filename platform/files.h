@@ -200,6 +200,11 @@ bool SameFile(const std::string& a, const std::string& b);
 // link (a chain of them), the file it leads to, existing or not; otherwise
 // path itself. Windows: path itself.
 std::string FinalPath(const std::string& path);
+// The name the file system lists the existing file at path under: on
+// Windows every short (8.3) name in path written as its long name; path
+// itself when nothing is there, when the system's code page cannot spell
+// the long name, and on POSIX.
+std::string LongPathName(const std::string& path);
 // Flushes a directory entry (after creating or renaming a file in it).
 void SyncDirectory(const std::string& directory);
 // The system's folder for temporary files.

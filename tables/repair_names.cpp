@@ -37,19 +37,35 @@ void CheckTableNames(const RepairFiles& f) {
   }
 }
 
+// The names the repair or the engine may write for a table, as they are
+// spelt, whether a listing of the folder shows them or not (a short name on
+// Windows begins no long name).
+std::vector<std::string> WrittenNames(const std::string& table) {
+  std::vector<std::string> names = engine::FamilyFiles(table, true);
+  for (const std::string& name :
+       {table, format::BlobFilePath(table), format::CompanionPath(table, ".PX")}) {
+    names.push_back(name);
+    names.push_back(format::ReplacementPath(name));
+  }
+  return names;
+}
+
 // Every existing file of the read families against every existing name the
-// repair or the engine may write: by identity, whatever the spelling.
+// repair or the engine may write: by identity (device and inode, or volume
+// and file index), whatever the spelling.
 void CheckFamilies(const RepairFiles& f) {
   std::vector<platform::FileId> read;
   for (const std::string& table : {f.damaged, f.intact}) {
     if (table.empty()) continue;
-    for (const std::string& name : engine::FamilyFiles(table, false)) {
+    std::vector<std::string> names = engine::FamilyFiles(table, false);
+    names.push_back(table);
+    for (const std::string& name : names) {
       if (const auto id = platform::PathFileId(name)) read.push_back(*id);
     }
   }
   for (const std::string& table : {f.result, f.resultFile, f.working, f.staging}) {
     if (table.empty()) continue;
-    for (const std::string& name : engine::FamilyFiles(table, true)) {
+    for (const std::string& name : WrittenNames(table)) {
       const auto id = platform::PathFileId(name);
       if (id && std::find(read.begin(), read.end(), *id) != read.end()) throw Error(kResultNameNotUnique);
     }

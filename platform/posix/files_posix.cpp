@@ -412,6 +412,8 @@ std::optional<NameLimit> ExceededNameLimit(const std::string& path) {
   return std::nullopt;
 }
 
+std::string LongPathName(const std::string& path) { return path; }
+
 std::string FinalPath(const std::string& path) {
   std::string current = path;
   for (int hops = 0; hops < 40; ++hops) {

@@ -485,6 +485,31 @@ bool SameFile(const std::string& a, const std::string& b) {
   return SameFolderAndName(a, b);
 }
 
+std::string LongPathName(const std::string& path) {
+  const std::wstring wide = Wide(path);
+  if (wide.empty()) return path;
+  std::wstring full(MAX_PATH + 1, L'\0');
+  for (;;) {
+    const DWORD length =
+        ::GetLongPathNameW(wide.c_str(), full.data(), static_cast<DWORD>(full.size()));
+    if (length == 0) return path;
+    if (length < full.size()) {
+      full.resize(length);
+      break;
+    }
+    full.resize(length + 1);
+  }
+  const int wideLength = static_cast<int>(full.size());
+  BOOL lossy = FALSE;
+  const int size = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, full.data(), wideLength,
+                                         nullptr, 0, nullptr, &lossy);
+  if (size <= 0 || lossy) return path;
+  std::string ansi(static_cast<std::size_t>(size), '\0');
+  ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, full.data(), wideLength, ansi.data(), size,
+                        nullptr, &lossy);
+  return lossy ? path : ansi;
+}
+
 // Links of the POSIX kind are not followed here: a path is its own file.
 std::string FinalPath(const std::string& path) { return path; }
 

@@ -66,7 +66,10 @@ bool FamilyRest(std::string rest, const std::string& tableExt, bool withReplacem
 
 }  // namespace
 
-std::vector<std::string> FamilyFiles(const std::string& path, bool withReplacements) {
+namespace {
+
+// The family as the names listed under path's own base name show it.
+std::vector<std::string> FamilyFilesListed(const std::string& path, bool withReplacements) {
   const std::string folder = platform::FolderPart(path);
   const std::string base = platform::NamePart(fmt::BasePath(path));
   const std::string tableExt = path.substr(fmt::BasePath(path).size());
@@ -85,6 +88,21 @@ std::vector<std::string> FamilyFiles(const std::string& path, bool withReplaceme
   for (const platform::DirectoryEntry& entry : entries) {
     if (entry.exactName && FamilyRest(entry.name.substr(base.size()), tableExt, withReplacements)) {
       files.push_back(folder + entry.name);
+    }
+  }
+  return files;
+}
+
+}  // namespace
+
+std::vector<std::string> FamilyFiles(const std::string& path, bool withReplacements) {
+  std::vector<std::string> files = FamilyFilesListed(path, withReplacements);
+  // A table named by its short (8.3) name: its companions are listed under
+  // the long one, whose base the short name does not begin.
+  const std::string longName = platform::LongPathName(path);
+  if (longName != path) {
+    for (std::string& file : FamilyFilesListed(longName, withReplacements)) {
+      if (std::find(files.begin(), files.end(), file) == files.end()) files.push_back(std::move(file));
     }
   }
   return files;

@@ -28,7 +28,8 @@ std::string FindBlobFile(const std::string& path);
 // Every existing file of the table's family, found by its name: the table
 // itself, its .MB, .PX, .VAL and secondary indexes, with the extension in
 // any letter case and, with replacements, the replacement files a statement
-// builds beside the table and beside its .MB and .PX.
+// builds beside the table and beside its .MB and .PX. A table named by its
+// short (8.3) name on Windows gets the family of its long name too.
 std::vector<std::string> FamilyFiles(const std::string& path, bool withReplacements);
 
 }  // namespace goodsfix::engine

@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/win32/windows_api.h"
 
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "tables/error.h"
+#include "tables/format/file_names.h"
 #include "tables/repair.h"
 #include "tables/working_copy.h"
 #include "tests/support/file_snapshot.h"
@@ -113,6 +118,66 @@ TEST(RepairWin32Test, CyrillicPathsGoThroughTheWholeRepair) {
   EXPECT_TRUE(FileExists(result));
   EXPECT_FALSE(FileExists(WorkingPath(result)));
   EXPECT_EQ(FilesIn(folder), 2);  // the damaged table and the result
+}
+
+// A short (8.3) name reaches the same file as its long name, and no listing
+// of the folder under one shows the other: the name check compares the files
+// themselves. Any family file of either table named as the result by its
+// short name, or a table named by its short name and its companion by the
+// long one, is refused, and nothing is touched.
+std::string ShortName(const std::string& path) {
+  char buffer[MAX_PATH + 1];
+  const DWORD length = ::GetShortPathNameA(path.c_str(), buffer, MAX_PATH + 1);
+  return length > 0 && length <= MAX_PATH ? std::string(buffer, length) : std::string();
+}
+
+TEST(RepairWin32Test, ShortNamesOfFamilyFilesAreRefusedByTheNameCheck) {
+  const char kNotUnique[] = "Задано неуникальное имя восстановленного файла!";
+  // "ТоварыМагазина" in code page 1251, where the system spells it.
+  const std::string cyrillic = "\xD2\xEE\xE2\xE0\xF0\xFB\xCC\xE0\xE3\xE0\xE7\xE8\xED\xE0";
+  std::vector<std::string> bases = {"GoodsIntactTable"};
+  if (::GetACP() == 1251) bases.push_back(cyrillic);
+  for (const std::string& base : bases) {
+    SCOPED_TRACE(base);
+    TempDir dir;
+    const std::string damaged = dir.file("GoodsDamagedTable.db");
+    const std::string intact = dir.file(base + ".db");
+    for (const std::string& table : {damaged, intact}) {
+      WriteFileBytes(table, testing::PatternTable().bytes());
+      WriteFileBytes(format::BasePath(table) + ".PX", "primary index");
+      WriteFileBytes(format::BasePath(table) + ".MB", "blob file");
+    }
+    const std::string damagedPx = format::BasePath(damaged) + ".PX";
+    const std::string intactPx = format::BasePath(intact) + ".PX";
+    const std::string intactMb = format::BasePath(intact) + ".MB";
+    const std::string shortIntactPx = ShortName(intactPx);
+    if (shortIntactPx.empty() || platform::NamePart(shortIntactPx) == platform::NamePart(intactPx)) {
+      GTEST_SKIP() << "this file system keeps no short names";
+    }
+    std::vector<std::string> before;
+    const std::vector<std::string> files = {damaged, intact, damagedPx, intactPx, intactMb};
+    for (const std::string& file : files) before.push_back(ReadFileBytes(file));
+    const struct {
+      std::string damaged, intact, result;
+    } cases[] = {
+        {damaged, intact, shortIntactPx},
+        {damaged, intact, ShortName(damagedPx)},
+        {damaged, intact, ShortName(intactMb)},
+        {ShortName(damaged), intact, damagedPx},
+        {damaged, ShortName(intact), intactPx},
+        {damaged, ShortName(intact), intactMb},
+        {ShortName(damaged), ShortName(intact), shortIntactPx},
+    };
+    for (const auto& c : cases) {
+      ASSERT_FALSE(c.damaged.empty() || c.intact.empty() || c.result.empty());
+      EXPECT_EQ(RepairError(c.damaged, c.intact, c.result), kNotUnique)
+          << c.damaged << " " << c.intact << " " << c.result;
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      EXPECT_EQ(ReadFileBytes(files[i]), before[i]) << files[i];
+    }
+    EXPECT_EQ(FilesIn(dir.path()), 6);  // nothing created, nothing deleted
+  }
 }
 
 }  // namespace
