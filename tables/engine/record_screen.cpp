@@ -143,6 +143,62 @@ void MarkZeroRuns(const BlockRecords& b, std::vector<SlotVerdict>* verdicts) {
       (*verdicts)[t.slot] = SlotVerdict::kKeep;
 }
 
+// The zero bytes record slot shares with a neighbour left out: from its
+// start when the record before was left out and its last byte is zero, and
+// up to its end when the record after was left out and its first byte is
+// zero. Where the damage began among zeros at a record's end cannot be
+// told: a field with a value before them is taken to end there, and only
+// the fields that start among them are judged.
+struct SharedZeros {
+  std::size_t headTo = 0;    // zeros from the record's start
+  std::size_t tailFrom = 0;  // the first field starting among zeros up to its end; recordSize when none
+};
+
+bool Damaged(SlotVerdict v) { return !Taken(v) || v == SlotVerdict::kZerosBesideDamage; }
+
+SharedZeros ZerosSharedWithDamage(const BlockRecords& b, std::size_t slot, const std::vector<SlotVerdict>& verdicts) {
+  SharedZeros shared;
+  shared.tailFrom = b.recordSize;
+  const fmt::Bytes record = Record(b, slot);
+  if (slot > 0 && Damaged(verdicts[slot - 1]) && Record(b, slot - 1).back() == 0) {
+    while (shared.headTo < b.recordSize && record[shared.headTo] == 0) ++shared.headTo;
+  }
+  if (slot + 1 < b.count && Damaged(verdicts[slot + 1]) && Record(b, slot + 1)[0] == 0) {
+    std::size_t zeros = b.recordSize;
+    while (zeros > 0 && record[zeros - 1] == 0) --zeros;
+    if (zeros == 0 || b.fields == nullptr) {
+      shared.tailFrom = zeros;
+    } else {
+      for (const fmt::Field& field : *b.fields)
+        if (field.offset >= zeros && field.offset < shared.tailFrom) shared.tailFrom = field.offset;
+    }
+  }
+  return shared;
+}
+
+// Flags the kept records whose zeros run on from a neighbour left out and
+// may have been values; a record of zeros alone there is always flagged,
+// and makes its own neighbours judged the same way (both directions, so a
+// row of them is caught whichever end the damage showed at).
+void MarkZerosBesideDamage(const BlockRecords& b, std::vector<SlotVerdict>* verdicts) {
+  auto judge = [&](std::size_t slot) {
+    SlotVerdict& verdict = (*verdicts)[slot];
+    if (verdict != SlotVerdict::kKeep && verdict != SlotVerdict::kZeroRun) return;
+    const SharedZeros z = ZerosSharedWithDamage(b, slot, *verdicts);
+    if (z.headTo == 0 && z.tailFrom == b.recordSize) return;
+    if (z.headTo == b.recordSize || z.tailFrom == 0) {
+      verdict = SlotVerdict::kZerosBesideDamage;
+      return;
+    }
+    if (verdict != SlotVerdict::kKeep) return;  // flagged already
+    if ((z.headTo > 0 && !ZerosLookNull(b, slot, 0, z.headTo, false, *verdicts)) ||
+        (z.tailFrom < b.recordSize && !ZerosLookNull(b, slot, z.tailFrom, b.recordSize, false, *verdicts)))
+      verdict = SlotVerdict::kZerosBesideDamage;
+  };
+  for (std::size_t slot = 0; slot < b.count; ++slot) judge(slot);
+  for (std::size_t slot = b.count; slot-- > 0;) judge(slot);
+}
+
 // The sector the block ends in, when it runs on into the next block: all
 // zero, the next block's header too, it rejects the records it touches.
 void MarkZeroedTail(const BlockRecords& b, std::vector<SlotVerdict>* verdicts) {
@@ -200,6 +256,7 @@ void ScreenRecords(const BlockRecords& b, const fmt::ValueCheck& values,
   }
   MarkZeroRuns(b, verdicts);
   if (b.count > 0) MarkZeroedTail(b, verdicts);
+  MarkZerosBesideDamage(b, verdicts);
   if (b.keySize == 0) return;
   const std::uint8_t* last = nullptr;
   for (std::size_t slot = 0; slot < b.count; ++slot) {
@@ -241,6 +298,22 @@ std::string ZeroRunDetail(const BlockRecords& b, std::size_t slot) {
   }
   return words + " of " + std::to_string(b.recordSize) +
          " lie in 512-byte sectors of zero bytes; they may have been values";
+}
+
+}  // namespace goodsfix::engine
+
+namespace goodsfix::engine {
+
+std::string ZerosBesideDamageDetail(const BlockRecords& b, std::size_t slot, const std::vector<SlotVerdict>& verdicts) {
+  const SharedZeros z = ZerosSharedWithDamage(b, slot, verdicts);
+  if (z.headTo == b.recordSize || z.tailFrom == 0)
+    return "all " + std::to_string(b.recordSize) + " bytes zero, beside a record left out: a blank record, or damage";
+  std::string words;
+  if (z.headTo > 0) words = "bytes 0 to " + std::to_string(z.headTo - 1);
+  if (z.tailFrom < b.recordSize)
+    words += (words.empty() ? "bytes " : ", bytes ") + std::to_string(z.tailFrom) + " to " + std::to_string(b.recordSize - 1);
+  return words + " of " + std::to_string(b.recordSize) +
+         " are zero, running on from a record left out; they may have been values";
 }
 
 }  // namespace goodsfix::engine

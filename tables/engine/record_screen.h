@@ -25,6 +25,12 @@
 //    So is a sector that runs on past the block's end into the next
 //    block's header, all zero bytes: a live block's header never is, and
 //    the records it touches are rejected.
+//  - Zeros a damaged neighbour runs into: a record left out whose bytes next
+//    to a kept record are zero shows where the damage was, and any sector
+//    size. The kept record's zeros that run on from there are judged as a
+//    run's are (a date or a number whose bytes went zero with it is
+//    flagged); a record of zero bytes alone is never vouched for there, nor
+//    is one next to such a record.
 //  - In a keyed table whose keys order bytewise, a record whose key is not
 //    above the key of the record kept before it in the block is kept but
 //    doubtful.
@@ -53,11 +59,20 @@ struct BlockJudgement {
 // too where the file holds it. offset: the block's place in the file.
 BlockJudgement JudgeBlock(format::Bytes start, std::uint64_t offset, const format::TableHeader& header);
 
-enum class SlotVerdict : std::uint8_t { kKeep, kKeyOutOfOrder, kZeroRun, kPastCount, kZeroedSector, kImpossibleValue };
+enum class SlotVerdict : std::uint8_t {
+  kKeep,
+  kKeyOutOfOrder,
+  kZeroRun,
+  kZerosBesideDamage,
+  kPastCount,
+  kZeroedSector,
+  kImpossibleValue
+};
 
 // Kept, though its bytes cannot prove it is live.
 inline bool KeptWithDoubt(SlotVerdict v) {
-  return v == SlotVerdict::kKeyOutOfOrder || v == SlotVerdict::kZeroRun || v == SlotVerdict::kPastCount;
+  return v == SlotVerdict::kKeyOutOfOrder || v == SlotVerdict::kZeroRun || v == SlotVerdict::kZerosBesideDamage ||
+         v == SlotVerdict::kPastCount;
 }
 inline bool Taken(SlotVerdict v) { return v == SlotVerdict::kKeep || KeptWithDoubt(v); }
 
@@ -91,5 +106,8 @@ std::size_t RecordsPastCount(const BlockRecords& block, std::size_t capacity, co
 // Which of the bytes of record slot the zero runs cover, in words: for a
 // record ScreenRecords flagged kZeroRun.
 std::string ZeroRunDetail(const BlockRecords& block, std::size_t slot);
+// The same for a record flagged kZerosBesideDamage.
+std::string ZerosBesideDamageDetail(const BlockRecords& block, std::size_t slot,
+                                    const std::vector<SlotVerdict>& verdicts);
 
 }  // namespace goodsfix::engine

@@ -51,8 +51,10 @@ enum class SalvageReason : std::uint8_t {
   // A record kept, though its bytes cannot prove it is live.
   kUnplacedBlock,  // its block is placed by no link, neither way
   kKeyOutOfOrder,  // its key is not above the previous record's in the block
-  kZeroRun,        // a 512-byte sector of zero bytes covers part of it, and
-                   // whether those bytes were its own null values cannot be told
+  kZeroRun,        // zero bytes that may be damage (a 512-byte sector of them,
+                   // or zeros running on from a record left out) cover part
+                   // or all of it, and whether those bytes were its own null
+                   // values cannot be told
   kPastCount,      // it lies past its block's record count, which the block's
                    // links show damaged (a zeroed header, or no records in a
                    // block that live blocks link to), and looks like a record:

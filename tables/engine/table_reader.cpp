@@ -328,6 +328,9 @@ void TableReader::screenBlock(std::uint32_t number) {
       case SlotVerdict::kZeroRun:
         noteRecord(SalvageReason::kZeroRun, slot, ZeroRunDetail(records, slot));
         break;
+      case SlotVerdict::kZerosBesideDamage:
+        noteRecord(SalvageReason::kZeroRun, slot, ZerosBesideDamageDetail(records, slot, verdicts_));
+        break;
       case SlotVerdict::kPastCount:
         noteRecord(SalvageReason::kPastCount, slot,
                    "past the block's count of " + std::to_string(stated_) + (stated_ == 1 ? " record, " : " records, ") +

@@ -237,6 +237,37 @@ TEST_P(RepairSalvage, GivesBackTheUntouchedRecordsAndCountsTheRest) {
 INSTANTIATE_TEST_SUITE_P(Cases, RepairSalvage, ::testing::ValuesIn(Cases()),
                          [](const auto& param) { return param.param.name; });
 
+// Zeros that are no whole sector (from the middle of record 3 to the middle
+// of record 5): the record they made impossible is lost, the blank record
+// beside it and the date-time they zeroed are flagged, and the message says
+// so first, each record counted once, a label never apart from its number.
+TEST(RepairSalvageMessage, UnalignedZerosAreToldRecordByRecord) {
+  TableFixture t({{0x04, 4, "Id"}, {0x01, 12, "Name"}, {0x15, 8, "When"}});
+  testing::FixtureBlock block;
+  for (int id = 1; id <= 8; ++id)
+    block.records.push_back(t.record({std::int64_t{id}, "item " + std::to_string(id), 63.8e12 + id * 1000.0}));
+  t.blocks.push_back(block);
+  TempDir dir;
+  t.write(dir.file("i.db"));
+  TableImage image = t.image();
+  image.fill(0, 300, 0x5A);
+  image.zero(image.blockOffset(1) + 6 + 2 * 24 + 12, 2 * 24 - 5);
+  image.write(dir.file("d.db"));
+  const RepairOutcome outcome = RepairTable(dir.file("d.db"), dir.file("i.db"), dir.file("r.db"));
+  const std::string nb = kNoBreakSpace;
+  EXPECT_EQ(outcome.message,
+            "Восстановление завершено! Создан файл:\r\n" + dir.file("r.db") +
+                "\r\nВНИМАНИЕ! Поврежденная таблица восстановлена не полностью. Потеряно" + nb + "записей:" + nb +
+                "1" + nb + "из" + nb + "8.\r\nПеренесено" + nb + "записей:" + nb + "7, из" + nb + "них" + nb +
+                "могут" + nb + "быть" + nb + "неверны:" + nb + "2. Не перенесено: поврежденных" + nb + "записей" +
+                nb + "—" + nb + "1.\r\nПоместите восстановленный\r\nфайл в рабочий каталог под именем "
+                "Goods.db!\r\nУдалите из этого каталога старые файлы Goods.px и Goods.val\r\nОни будут созданы "
+                "автоматически при следующем запуске Тарвел");
+  EXPECT_EQ(outcome.salvage.recordsCopied, 7u);
+  EXPECT_EQ(outcome.salvage.recordsDoubtful(), 2u);
+  EXPECT_EQ(outcome.salvage.recordsRejected(), 1u);
+}
+
 #ifndef _WIN32  // runs pxtool through the POSIX shell
 std::string PxtoolPath() {
   std::error_code error;

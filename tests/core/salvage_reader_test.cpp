@@ -316,6 +316,56 @@ TEST(SalvagedRecordsSector, LoneEmptyRecordIsKept) {
   EXPECT_FALSE(read.report.lostSomething());
 }
 
+// Zeros that are no whole sector, damage all the same where a record they
+// run into is left out: Id (I), Name (A12), When (@), 24-byte records.
+// Zeroed from the middle of record 3's name to the middle of record 5's:
+// record 5 (its name starting with zeros, then letters) is left out; record
+// 4, all zero bytes beside it, is no blank record to vouch for; record 3's
+// date-time, gone zero with them while every other record has one, is
+// flagged too. Record 3's name, its text ending before the zeros, is no
+// doubt of its own.
+TEST(SalvagedRecordsZeros, ZerosRunningIntoARecordLeftOutAreFlagged) {
+  const struct {
+    const char* name;
+    bool datesNull;                 // no record has a date-time
+    std::size_t from, to;           // block bytes zeroed
+    std::vector<int> ids;
+    std::uint64_t doubtful, rejected;
+  } cases[] = {
+      {"unaligned run", false, 6 + 2 * 24 + 4 + 8, 6 + 4 * 24 + 4 + 3, {1, 2, 3, 0, 6, 7, 8}, 2, 1},
+      // Every record's date-time null: record 3's zeros are its own.
+      {"dates null everywhere", true, 6 + 2 * 24 + 4 + 8, 6 + 4 * 24 + 4 + 3, {1, 2, 3, 0, 6, 7, 8}, 1, 1},
+      // A blank record among untouched ones is data (tables hold them).
+      {"no damage", false, 6 + 3 * 24, 6 + 4 * 24, {1, 2, 3, 0, 5, 6, 7, 8}, 0, 0},
+  };
+  for (const auto& c : cases) {
+    TableFixture t({{0x04, 4, "Id"}, {0x01, 12, "Name"}, {0x15, 8, "When"}});
+    testing::FixtureBlock block;
+    for (int id = 1; id <= 8; ++id) {
+      testing::FieldValue when = c.datesNull ? testing::FieldValue{} : testing::FieldValue{63.8e12 + id * 1000.0};
+      block.records.push_back(t.record({std::int64_t{id}, "item " + std::to_string(id), when}));
+    }
+    t.blocks.push_back(block);
+    testing::TableImage image = t.image();
+    image.zero(image.blockOffset(1) + c.from, c.to - c.from);
+    const Read read = ReadAll(image.bytes());
+    EXPECT_EQ(read.ids, c.ids) << c.name;
+    EXPECT_EQ(read.report.count(SalvageReason::kZeroRun), c.doubtful) << c.name;
+    EXPECT_EQ(read.report.recordsRejected(), c.rejected) << c.name;
+    for (const SalvageEntry& entry : read.report.entries) {
+      EXPECT_EQ(entry.bytes.size(), t.recordSize()) << c.name << ": " << entry.detail;
+      if (entry.reason == SalvageReason::kZeroRun && entry.slot == 2) {
+        EXPECT_EQ(entry.detail, "bytes 16 to 23 of 24 are zero, running on from a record left out; "
+                                "they may have been values") << c.name;
+      }
+      if (entry.reason == SalvageReason::kZeroRun && entry.slot == 3) {
+        EXPECT_EQ(entry.detail, "all 24 bytes zero, beside a record left out: a blank record, or damage")
+            << c.name;
+      }
+    }
+  }
+}
+
 // Zero bytes are either null fields or a lost sector. A record a run of
 // zeroed sectors touches comes back as it was or flagged, never changed
 // silently; a live record whose null fields reach a fresh block's zero tail
