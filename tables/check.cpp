@@ -153,7 +153,7 @@ void JudgeRefusal(const engine::EngineError& e, TableVerdict& check) {
   check.status = TableVerdict::Status::kDamaged;
   // The engine's first line only says that the header is corrupt.
   if (!check.reasons.empty()) check.reasons.erase(check.reasons.begin());
-  check.reasons.insert(check.reasons.begin(), "header damaged: repair it with an intact table of the same structure");
+  check.reasons.insert(check.reasons.begin(), "header damaged: repair it, with an intact table of the same structure or without one");
   std::string found = std::to_string(blocks->blocks) + (blocks->blocks == 1 ? " data block of " : " data blocks of ") +
                       std::to_string(blocks->blockSize) + " bytes from offset " + std::to_string(blocks->headerSize) +
                       " read as a table's";

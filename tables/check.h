@@ -12,7 +12,7 @@
 // damaged: a header that does not hold together in front of data blocks
 // that still do (their links name each other, their record byte counts fit
 // a block; structure/geometry.h) is damaged, with first the reason
-// "header damaged: repair it with an intact table of the same structure",
+// "header damaged: repair it, with an intact table of the same structure or without one",
 // then what is wrong in the header and which blocks were found. A file that
 // names another kind of Paradox file (an index) stays unreadable. Reasons
 // are items of a list and end with no full stop. Only reads; shares every

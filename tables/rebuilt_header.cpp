@@ -196,7 +196,12 @@ RebuiltHeader RebuildHeader(const std::string& damaged, const StructureSource& s
     rebuilt.structure = *source.given;
   } else {
     const structure::Inference& found = infer();
-    if (!found.structure) throw Error(own.encrypted ? std::string(kDamagedEncrypted) : StructureUndeterminedMessage(found.undetermined));
+    if (!found.structure) {
+      if (own.encrypted) throw Error(kDamagedEncrypted);
+      // An intact table would not help either: say there is nothing to restore.
+      if (found.noRecords) throw Error(kNoRecords);
+      throw Error(StructureUndeterminedMessage(found.undetermined));
+    }
     rebuilt.structure = *found.structure;
     rebuilt.namesRecovered = found.namesRecovered;
     rebuilt.choices = found.choices;

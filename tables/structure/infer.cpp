@@ -131,8 +131,10 @@ class Inferrer {
     if (encrypted_) return refuse("таблица зашифрована паролем: без пароля её записи не прочесть");
     const auto geometry = FindGeometry(prefix, length);
     if (!geometry) {
-      if (plausible_ && length <= header_.headerSize)
+      if (plausible_ && length <= header_.headerSize) {
+        out_.noRecords = true;
         return refuse("в таблице нет записей: в файле только заголовок");
+      }
       if (length <= kOneBlock)
         return refuse("файл слишком короток (" + ByteCount(static_cast<std::size_t>(length)) +
                       "): в нём не больше одного блока, и ни заголовок, ни блок с записями за ним "
@@ -153,7 +155,10 @@ class Inferrer {
     tail_ = ReadHeaderTail(headerBytes_);
     if (!findRecordSize()) return;
     records_ = SampleRecords(blocks_, geometry_.blockSize, recordSize_);
-    if (records_.count() == 0) return refuse("в таблице нет записей");
+    if (records_.count() == 0) {
+      out_.noRecords = true;
+      return refuse("в таблице нет записей");
+    }
     if (useSoundHeader()) return;
     checkPrimaryIndex();
     layOut();
@@ -220,6 +225,7 @@ class Inferrer {
       found = FindRecordSize(blocks_, geometry_.blockSize, 0, blobs_.get());
     }
     if (found.noRecords) {
+      out_.noRecords = true;
       refuse("в таблице нет записей");
       return false;
     }

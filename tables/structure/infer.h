@@ -41,6 +41,9 @@ struct Inference {
   // What the evidence leaves open, one item a line, in words a technician
   // understands; empty when structure is set.
   std::vector<std::string> undetermined;
+  // The file is a table with no record to read: nothing to restore, whatever
+  // the structure (undetermined says so too).
+  bool noRecords = false;
   // What the result may have lost although every value read is right:
   // fields empty in every record that a text field's padding may hide when
   // nothing tells how many fields the table had. One item a line; the

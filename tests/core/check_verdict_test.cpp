@@ -57,7 +57,7 @@ struct Case {
 };
 
 TEST(CheckVerdict, HeaderDamageBeforeReadableBlocksIsDamagedElseUnreadable) {
-  const std::string repairIt = "damaged: header damaged: repair it with an intact table of the same structure; ";
+  const std::string repairIt = "damaged: header damaged: repair it, with an intact table of the same structure or without one; ";
   const std::string blocksRead = "4 data blocks of 1024 bytes from offset 2048 read as a table's (3 links agree)";
   const Case cases[] = {
       {"undamaged", [](const TableFixture& t, const std::string& path) { t.write(path); }, "ok"},

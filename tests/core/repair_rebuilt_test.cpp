@@ -395,7 +395,15 @@ TEST(RepairRebuiltTest, TheRealInferenceRefusesBadInputAndWritesNothing) {
       {"a file of one block", [] { return std::string(2048, '\0'); },
        "файл слишком короток (2048 байт): в нём не больше одного блока, и ни заголовок, ни блок с записями за "
        "ним не читаются"},
-      {"a table with no records", [] { return EmptyTable(); }, "Не определено:\r\nв таблице нет записей"},
+      {"a table with no records", [] { return EmptyTable(); },
+       "ОШИБКА! В поврежденной таблице нет ни одной записи: восстанавливать нечего."},
+      {"a table of its header only",
+       [] {
+         TableFixture t = Plain();
+         t.blocks.clear();
+         return t.bytes();
+       },
+       "ОШИБКА! В поврежденной таблице нет ни одной записи: восстанавливать нечего."},
       {"an encrypted table", [] { return EncryptedBytes(); },
        "ОШИБКА! Поврежденная таблица зашифрована (защищена паролем)"},
       {"an encrypted table, its first 300 bytes zeroed",
