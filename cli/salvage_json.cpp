@@ -1,6 +1,7 @@
 #include "cli/salvage_json.h"
 
 #include <cstdint>
+#include <string>
 
 namespace goodsfix::cli {
 
@@ -83,6 +84,12 @@ void WriteSalvageJson(const RepairPaths& paths, const engine::SalvageReport& r, 
       << ", \"setAside\": " << r.recordsSetAside() << "},\n";
   out << "  \"blocksRejected\": " << r.blocksRejected() << ",\n";
   out << "  \"blocksDoubtful\": " << r.blocksDoubtful() << ",\n";
+  // The records lost, as the completion message tells them: at least, and
+  // at most where the lost blocks are known (null: blocks lost past the
+  // file's end, of unknown size).
+  const engine::SalvageReport::LostRecords lost = r.recordsLost();
+  out << "  \"recordsLost\": {\"atLeast\": " << lost.atLeast
+      << ", \"atMost\": " << (lost.bounded ? std::to_string(lost.atMost) : std::string("null")) << "},\n";
   out << "  \"headerFromIntact\": " << (headerFromIntact.empty() ? std::string("null") : Quoted(headerFromIntact))
       << ",\n";
   out << "  \"blobValuesUnreadable\": " << r.blobsUnreadable << ",\n";

@@ -19,8 +19,9 @@
 //                     flagged doubtful
 //   genuine lost      an untouched record not in the result
 //   unreported        a record not in the result (touched or not) beyond
-//                     what the salvage account counts as left out, or any,
-//                     when the message does not warn
+//                     what the salvage account tells as left out (set
+//                     aside, and lost up to the most the rejected blocks
+//                     could hold), or any, when the message does not warn
 //   doubts unwarned   a flagged record that came back changed while the
 //                     message does not warn
 //   false alarm       a warning, or check's 'damaged', where the damage

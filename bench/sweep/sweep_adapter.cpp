@@ -114,7 +114,10 @@ RepairRun RunRepair(const std::string& damaged, const std::string& intact, const
     run.recordsDoubtful = s.recordsDoubtful();
     run.lossOrDoubt = s.lostSomething() || run.recordsDoubtful > 0;
     run.recordLossOrDoubt = s.blocksRejected() + s.recordsRejected() + s.recordsSetAside() + run.recordsDoubtful > 0;
-    run.recordsReportedLost = s.recordsRejected() + s.recordsSetAside();
+    // What the message tells lost: up to the most the rejected blocks could
+    // hold, or only the least where blocks went past the file's end.
+    const engine::SalvageReport::LostRecords lost = s.recordsLost();
+    run.recordsReportedLost = (lost.bounded ? lost.atMost : lost.atLeast) + s.recordsSetAside();
     for (const engine::SalvageEntry& entry : s.entries) {
       if (engine::ActionOf(entry.reason) != engine::SalvageAction::kKeptDoubtful) continue;
       run.doubts.push_back({entry.offset, entry.length, engine::IsBlockReason(entry.reason) ||

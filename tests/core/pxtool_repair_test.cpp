@@ -83,6 +83,7 @@ TEST(PxtoolRepairTest, ReportListsWhatWasLeftOut) {
   const std::string json = ReadFileBytes(dir.file("r.json"));
   EXPECT_NE(json.find("\"records\": {\"read\": 115, \"copied\": 115, \"rejected\": 0, \"doubtful\": 0, "
                       "\"setAside\": 0},\n  \"blocksRejected\": 1,\n  \"blocksDoubtful\": 0,\n"
+                      "  \"recordsLost\": {\"atLeast\": 1, \"atMost\": 85},\n"
                       "  \"headerFromIntact\": null,\n"),
             std::string::npos)
       << json;
