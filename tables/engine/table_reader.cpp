@@ -252,13 +252,8 @@ bool TableReader::takeBlock(std::uint32_t number, bool inChain) {
   stated_ = count_;
   const fmt::BlockHeader head = fmt::DecodeBlockHeader(fmt::Bytes(block_, blockBytes_));
   if (count_ == *judged.count && countShownDamaged(number, inChain, head, count_)) {
-    BlockRecords records;
-    records.block = fmt::Bytes(block_, blockBytes_);
-    records.offset = blockOffset(number);
-    records.count = count_;
-    records.recordSize = header_.recordSize;
-    records.keySize = keySize_;
-    count_ += RecordsPastCount(records, fmt::BlockCapacity(header_.blockSize(), header_.recordSize), *values_);
+    count_ += RecordsPastCount(blockRecords(number), fmt::BlockCapacity(header_.blockSize(), header_.recordSize),
+                               *values_);
   }
   screenBlock(number);
   return count_ > 0;
@@ -298,7 +293,8 @@ bool TableReader::namedByLiveBlock(std::uint32_t number) {
   return number < namedByLive_.size() && namedByLive_[number];
 }
 
-void TableReader::screenBlock(std::uint32_t number) {
+// The records of block number as read, in the current count.
+BlockRecords TableReader::blockRecords(std::uint32_t number) const {
   BlockRecords records;
   records.block = fmt::Bytes(block_, blockBytes_);
   records.offset = blockOffset(number);
@@ -306,6 +302,11 @@ void TableReader::screenBlock(std::uint32_t number) {
   records.recordSize = header_.recordSize;
   records.keySize = keySize_;
   records.fields = &header_.fields;
+  return records;
+}
+
+void TableReader::screenBlock(std::uint32_t number) {
+  BlockRecords records = blockRecords(number);
   records.after = bytesAfterBlock();
   records.nullSeen = &nullSeen_;
   ScreenRecords(records, *values_, &verdicts_);

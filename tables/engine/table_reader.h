@@ -161,6 +161,7 @@ class TableReader {
   bool takeBlock(std::uint32_t number, bool inChain);
   bool countShownDamaged(std::uint32_t number, bool inChain, const format::BlockHeader& head, std::size_t count);
   bool namedByLiveBlock(std::uint32_t number);
+  BlockRecords blockRecords(std::uint32_t number) const;
   void screenBlock(std::uint32_t number);
   void noteNullFields();
   format::Bytes bytesAfterBlock();
