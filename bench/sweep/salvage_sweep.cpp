@@ -349,14 +349,13 @@ class SampleSweep {
     std::vector<bool> matched(n), attributed(n);
     std::vector<std::size_t> order;
     std::uint64_t flaggedChanged = 0;
+    // Genuine records first: a flag is by bytes, and a record flagged in
+    // doubt may repeat a genuine one (a stale copy left beside it), which
+    // either of the two in the result may stand for.
+    std::vector<const std::vector<std::uint8_t>*> unmatched;
+    std::vector<std::string> matchedKeys;
     for (const std::vector<std::uint8_t>& r : result.records) {
       const std::string key = loose(r.data());
-      long long flaggedAs = -2;  // not flagged
-      if (auto it = flagged.find(key); it != flagged.end()) {
-        flaggedAs = it->second;
-        flagged.erase(it);
-        ++f.flags;
-      }
       const auto id = keyIds_.find(blobsUnknown_ ? key : key + digests.of(r.data()));
       if (id != keyIds_.end()) {
         std::size_t& at = cursor[id->second];
@@ -364,11 +363,19 @@ class SampleSweep {
         if (at < list.size() && list[at] < n) {
           matched[list[at]] = true;
           order.push_back(list[at]);
+          matchedKeys.push_back(key);
           ++at;
           continue;
         }
       }
-      if (flaggedAs != -2) {
+      unmatched.push_back(&r);
+    }
+    for (const std::vector<std::uint8_t>* r : unmatched) {
+      const std::string key = loose(r->data());
+      if (auto it = flagged.find(key); it != flagged.end()) {
+        const long long flaggedAs = it->second;
+        flagged.erase(it);
+        ++f.flags;
         ++flaggedChanged;
         if (flaggedAs >= 0) attributed[static_cast<std::size_t>(flaggedAs)] = true;
         continue;
@@ -390,6 +397,13 @@ class SampleSweep {
         }
       }
       if (!found) ++f.invented;
+    }
+    // Genuine records that were flagged.
+    for (const std::string& key : matchedKeys) {
+      if (auto it = flagged.find(key); it != flagged.end()) {
+        flagged.erase(it);
+        ++f.flags;
+      }
     }
     f.outOfOrder += OutOfOrder(order);
     std::uint64_t missing = 0;
