@@ -61,7 +61,7 @@ std::vector<std::string> SummaryLines(const SalvageReport& s) {
   const std::uint64_t doubtful = s.recordsDoubtful();
   std::string copied = Phrase("Перенесено записей: " + N(s.recordsCopied));
   if (doubtful > 0) copied += ", " + Phrase("из них могут быть неверны: " + N(doubtful));
-  if (s.blocksRejected() + s.recordsRejected() + s.recordsSetAside() > 0) {
+  if (s.blocksRejected() + s.recordsRejected() + s.recordsSetAside() + s.count(SalvageReason::kDamagedCount) > 0) {
     std::string lead = std::string(kLossMark) + " Поврежденная таблица восстановлена не полностью.";
     if (const std::string phrase = LostPhrase(s); !phrase.empty()) lead += " " + phrase + ".";
     lines.push_back(lead);
@@ -73,7 +73,9 @@ std::vector<std::string> SummaryLines(const SalvageReport& s) {
     Add(&parts, "поврежденных записей", s.recordsRejected());
     Add(&parts, "повторов ключа", s.count(SalvageReason::kDuplicateKey));
     Add(&parts, "устаревших копий записей", s.count(SalvageReason::kStaleCopy));
-    lines.push_back(copied + ". Не перенесено: " + Joined(parts, ", ") + ".");
+    // Records a block with a damaged count may have held: the lead's range
+    // tells them, no part of what was left out names them.
+    lines.push_back(parts.empty() ? copied + "." : copied + ". Не перенесено: " + Joined(parts, ", ") + ".");
   } else if (doubtful > 0) {
     // Nothing left out, but records whose bytes may not be what was there:
     // the user must look at them before trusting the result.

@@ -21,6 +21,7 @@ constexpr ReasonInfo kReasons[kSalvageReasonCount] = {
     {"header-copy", SalvageAction::kRejected, true},
     {"trailing-bytes", SalvageAction::kRejected, true},
     {"blocks-cut-off", SalvageAction::kRejected, true},
+    {"damaged-count", SalvageAction::kRejected, true},
     {"damaged-links", SalvageAction::kKeptDoubtful, true},
     {"not-in-table", SalvageAction::kIgnored, true},
     {"cut-by-file-end", SalvageAction::kRejected, false},
@@ -51,7 +52,10 @@ std::uint64_t SumOf(const std::array<std::uint64_t, kSalvageReasonCount>& byReas
 }
 
 std::uint64_t SalvageReport::blocksRejected() const {
-  return SumOf(byReason, [](const ReasonInfo& r) { return r.block && r.action == SalvageAction::kRejected; });
+  // A block whose count is damaged gave its records; only what it may
+  // have held beyond them is a loss, counted among the records lost.
+  return SumOf(byReason, [](const ReasonInfo& r) { return r.block && r.action == SalvageAction::kRejected; }) -
+         count(SalvageReason::kDamagedCount);
 }
 
 std::uint64_t SalvageReport::recordsRejected() const {
@@ -79,8 +83,8 @@ SalvageReport::LostRecords SalvageReport::recordsLost() const {
 }
 
 bool SalvageReport::lostSomething() const {
-  return blocksRejected() > 0 || recordsRejected() > 0 || recordsSetAside() > 0 ||
-         blobsUnreadable > 0;
+  return blocksRejected() > 0 || count(SalvageReason::kDamagedCount) > 0 || recordsRejected() > 0 ||
+         recordsSetAside() > 0 || blobsUnreadable > 0;
 }
 
 void SalvageReport::add(SalvageEntry entry) {

@@ -33,6 +33,12 @@ enum class SalvageReason : std::uint8_t {
   kBlocksCutOff,    // blocks a link names past the end of the file: it was
                     // cut short (the entry: every block up to the highest
                     // named, a lower bound of what the file lost)
+  kDamagedCount,    // its record count cannot be right (not a multiple of the
+                    // record size, past its capacity, negative): the records
+                    // that look like records are kept with doubt (past-count),
+                    // and the slots after them that are not all zero bytes
+                    // may have held records (heldAtMost); the block is not
+                    // left out whole
   // A block whose records are all kept, though its place cannot be proved.
   kDamagedLinks,  // the chain breaks, or blocks with records lie outside it:
                   // some links disagree, and the order rests on the links
@@ -63,7 +69,7 @@ enum class SalvageReason : std::uint8_t {
   kDuplicateKey,  // an earlier record of the source has its key
   kStaleCopy,     // a block outside the chain repeating a chain record's key
 };
-inline constexpr std::size_t kSalvageReasonCount = 16;
+inline constexpr std::size_t kSalvageReasonCount = 17;
 
 enum class SalvageAction : std::uint8_t { kRejected, kKeptDoubtful, kSetAside, kIgnored };
 
@@ -120,6 +126,7 @@ struct SalvageReport {
   std::uint64_t timesNoted(SalvageReason reason) const {
     return noted[static_cast<std::size_t>(reason)];
   }
+  // Blocks left out whole (a block whose count is damaged is not).
   std::uint64_t blocksRejected() const;
   std::uint64_t recordsRejected() const;
   // Records kept with doubt, each once.
@@ -141,7 +148,8 @@ struct SalvageReport {
   };
   LostRecords recordsLost() const;
   // Something is missing from the result: a block or record rejected or
-  // set aside, or a blob value unreadable.
+  // set aside, records a block with a damaged count may have held, or a
+  // blob value unreadable.
   bool lostSomething() const;
 
   // Counts the entry and lists it within the limits.

@@ -50,9 +50,11 @@ std::unique_ptr<ByteSource> OpenTable(const std::string& path) {
 // past the end lie beyond them.
 namespace {
 
-// A reason that leaves a whole block out (or no part of the table).
+// A reason that leaves a whole block out (or no part of the table). A
+// block whose count is damaged gave the records that look like records.
 bool LeavesBlockOut(SalvageReason reason) {
-  return IsBlockReason(reason) && ActionOf(reason) != SalvageAction::kKeptDoubtful;
+  return IsBlockReason(reason) && ActionOf(reason) != SalvageAction::kKeptDoubtful &&
+         reason != SalvageReason::kDamagedCount;
 }
 
 }  // namespace
@@ -228,7 +230,9 @@ bool TableReader::takeBlock(std::uint32_t number, bool inChain) {
     return false;
   }
   const BlockJudgement judged = JudgeBlock(fmt::Bytes(block_, blockBytes_), blockOffset(number), header_);
+  countImpossible_ = false;
   if (!judged.count) {
+    if (judged.why == SalvageReason::kBadRecordCount && takePastImpossibleCount(number, inChain)) return true;
     reject(number, inChain, judged.why, judged.detail);
     return false;
   }
@@ -254,6 +258,60 @@ bool TableReader::takeBlock(std::uint32_t number, bool inChain) {
   if (count_ == *judged.count && countShownDamaged(number, inChain, head, count_)) {
     count_ += RecordsPastCount(blockRecords(number), fmt::BlockCapacity(header_.blockSize(), header_.recordSize),
                                *values_);
+  }
+  screenBlock(number);
+  return count_ > 0;
+}
+
+// Links that could be a block's of this file: neither names a block past
+// its end. Bytes written over a block seldom give two such links.
+bool TableReader::linksInFile(const fmt::BlockHeader& head) const {
+  return head.next <= stats_.physicalBlocks && head.prev <= stats_.physicalBlocks;
+}
+
+// A block whose count no block can hold (not a multiple of the record
+// size, past the block's capacity, negative) while its links could be a
+// block's of this file: its count is damaged, not its records. The slots
+// from the first that look like records (RecordsPastCount) are taken, each
+// kept with doubt; the slots after them that hold anything but zero bytes
+// (a fresh block's free space is zero) may have held records, and are
+// counted as possibly lost. False when no slot looks like a record: the
+// block is rejected then.
+bool TableReader::takePastImpossibleCount(std::uint32_t number, bool inChain) {
+  const fmt::BlockHeader head = fmt::DecodeBlockHeader(fmt::Bytes(block_, blockBytes_));
+  if (!linksInFile(head)) return false;
+  const std::size_t size = header_.recordSize;
+  const std::size_t capacity = fmt::BlockCapacity(header_.blockSize(), size);
+  const std::size_t taken = RecordsPastCount(blockRecords(number), capacity, *values_);
+  if (taken == 0) return false;
+  count_ = taken;
+  countImpossible_ = true;
+  pastCountWhy_ = "last record offset " + std::to_string(head.addDataSize) + " is " +
+                  (head.addDataSize < 0 ? "negative"
+                   : head.addDataSize % static_cast<std::int64_t>(size) != 0 ? "not a multiple of the record size"
+                                                                               : "past the block's capacity");
+  const std::size_t present = std::min(capacity, (blockBytes_ - fmt::kBlockHeaderSize) / size);
+  std::size_t used = taken;
+  for (std::size_t slot = taken; slot < present; ++slot)
+    if (!fmt::IsAllZero(fmt::Bytes(block_ + fmt::kBlockHeaderSize + slot * size, size))) used = slot + 1;
+  // Slots the file's end cuts off may have held records too.
+  const std::size_t mayHaveHeld = used - taken + (capacity - present);
+  if (mayHaveHeld > 0) {
+    SalvageEntry entry;
+    entry.reason = SalvageReason::kDamagedCount;
+    entry.offset = blockOffset(number);
+    entry.block = number;
+    entry.slot = static_cast<std::uint32_t>(taken);
+    entry.records = 0;
+    entry.inChain = inChain;
+    entry.heldAtLeast = 0;
+    entry.heldAtMost = static_cast<std::uint32_t>(mayHaveHeld);
+    entry.length = blockBytes_;
+    entry.detail = pastCountWhy_ + ": " + std::to_string(taken) + (taken == 1 ? " record" : " records") +
+                   " that look like records taken with doubt; " + std::to_string(mayHaveHeld) +
+                   (mayHaveHeld == 1 ? " slot after them" : " slots after them") + " may have held records";
+    entry.bytes.assign(block_, block_ + blockBytes_);
+    report_.add(std::move(entry));
   }
   screenBlock(number);
   return count_ > 0;
@@ -334,8 +392,12 @@ void TableReader::screenBlock(std::uint32_t number) {
         break;
       case SlotVerdict::kPastCount:
         noteRecord(SalvageReason::kPastCount, slot,
-                   "past the block's count of " + std::to_string(stated_) + (stated_ == 1 ? " record, " : " records, ") +
-                       "which looks damaged: " + pastCountWhy_ + "; a live record, or a stale copy of a deleted one");
+                   countImpossible_
+                       ? "in a block whose record count is damaged (" + pastCountWhy_ +
+                             "); it looks like a record: a live record, or a stale copy of a deleted one"
+                       : "past the block's count of " + std::to_string(stated_) +
+                             (stated_ == 1 ? " record, " : " records, ") + "which looks damaged: " + pastCountWhy_ +
+                             "; a live record, or a stale copy of a deleted one");
         break;
     }
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tables/engine/table_reader.h"
+#include "tables/format/field_codec.h"
 
 namespace goodsfix::engine {
 
@@ -29,6 +30,14 @@ BlockFacts TableReader::readFacts(std::uint32_t number) {
   facts.kind = !judged.count ? BlockFacts::Kind::kRejected
                : *judged.count == 0 ? BlockFacts::Kind::kEmpty
                                     : BlockFacts::Kind::kData;
+  // A count no block can hold, in a block whose links could be this file's
+  // and whose first record looks like one: the block holds records
+  // (takePastImpossibleCount takes them).
+  if (!judged.count && judged.why == SalvageReason::kBadRecordCount && linksInFile(facts.head) &&
+      got == start.size()) {
+    const fmt::Bytes first(start.data() + fmt::kBlockHeaderSize, header_.recordSize);
+    if (!fmt::IsAllZero(first) && !values_->badField(first)) facts.kind = BlockFacts::Kind::kData;
+  }
   if (keySize_ > 0 && got >= fmt::kBlockHeaderSize + keySize_)
     facts.firstKey.assign(start.begin() + fmt::kBlockHeaderSize, start.begin() + fmt::kBlockHeaderSize + keySize_);
   return facts;

@@ -99,6 +99,13 @@ const Case kCases[] = {
      "ВНИМАНИЕ! Поврежденная таблица восстановлена не полностью. "
      "Потеряно~записей:~от~0~до~40~из~100–140.\r\n"
      "Перенесено~записей:~100. Не перенесено: поврежденных~блоков~—~1."},
+    // A block whose count is damaged gave the records that look like
+    // records, in doubt; the slots after them may have held more.
+    {"DamagedCountGivesItsRecordsAndARange",
+     With({{SalvageReason::kDamagedCount, 0, 0, 2}, {SalvageReason::kPastCount, 4}}, 20),
+     "ВНИМАНИЕ! Поврежденная таблица восстановлена не полностью. "
+     "Потеряно~записей:~от~0~до~2~из~20–22.\r\n"
+     "Перенесено~записей:~20, из~них~могут~быть~неверны:~4."},
     // Blocks past a cut end: how many records they held nothing tells.
     {"BlocksCutOffGiveALowerBound",
      [] {

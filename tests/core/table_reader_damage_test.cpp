@@ -54,6 +54,11 @@ std::string With(std::function<void(TableFixture&)> change) {
 }
 
 const std::vector<int> kAll = {1, 2, 3, 4, 5, 6, 7, 8};
+
+// Replaces a block's records by as many of zero bytes.
+void ZeroRecords(FixtureBlock& block) {
+  for (std::string& record : block.records) record.assign(record.size(), '\0');
+}
 const std::vector<int> kNone = {};
 
 struct RecordsCase {
@@ -139,12 +144,26 @@ const RecordsCase kRecordsCases[] = {
      {1, 3, 4}},
     {"ChainEndsEarlyAndTheRestIsOrphaned",
      [] { return With([](TableFixture& t) { t.blocks[0].next = 0; }); }, kAll},
-    {"LastRecordOffsetTooLarge",
-     [] { return With([](TableFixture& t) { t.blocks[1].addDataSize = 12 * 90; }); }, {1, 2, 3, 6, 7, 8}},
-    {"LastRecordOffsetNotAMultiple",
-     [] { return With([](TableFixture& t) { t.blocks[1].addDataSize = 13; }); }, {1, 2, 3, 6, 7, 8}},
-    {"LastRecordOffsetNegativeGarbage",
-     [] { return With([](TableFixture& t) { t.blocks[1].addDataSize = -5; }); }, {1, 2, 3, 6, 7, 8}},
+    // A count no block can hold, in a block whose links are the file's:
+    // the count is damaged, and the records that look like records are
+    // taken (flagged).
+    {"LastRecordOffsetTooLarge", [] { return With([](TableFixture& t) { t.blocks[1].addDataSize = 12 * 90; }); }, kAll},
+    {"LastRecordOffsetNotAMultiple", [] { return With([](TableFixture& t) { t.blocks[1].addDataSize = 13; }); }, kAll},
+    {"LastRecordOffsetNegativeGarbage", [] { return With([](TableFixture& t) { t.blocks[1].addDataSize = -5; }); }, kAll},
+    // ... but not where nothing there looks like a record, nor where the
+    // links name no block of the file.
+    {"LastRecordOffsetNotAMultipleOverZeroRecords",
+     [] { return With([](TableFixture& t) { ZeroRecords(t.blocks[1]); t.blocks[1].addDataSize = 13; }); },
+     {1, 2, 3, 6, 7, 8}},
+    {"WholeHeaderOverwritten",
+     [] {
+       return With([](TableFixture& t) {
+         t.blocks[1].next = 0x91C4;
+         t.blocks[1].prev = 0x3A07;
+         t.blocks[1].addDataSize = 13;
+       });
+     },
+     {1, 2, 3, 6, 7, 8}},
     {"StaleRecordsAfterTheLast",
      [] { return With([](TableFixture& t) { t.blocks[0].staleTail = {t.record(99, "stale")}; }); }, kAll},
     {"FreeBlockWithStaleRecords",
@@ -214,7 +233,10 @@ TEST(DamagedTableStats, NameWhyTheChainEndedAndWhatWasRejected) {
   EXPECT_EQ(orphans.stats.orphanBlocksRead, 2u);
   EXPECT_EQ(orphans.stats.orphanRecords, 5u);
 
-  Outcome rejected = ReadBytes(With([](TableFixture& t) { t.blocks[1].addDataSize = 13; }));
+  Outcome rejected = ReadBytes(With([](TableFixture& t) {
+    ZeroRecords(t.blocks[1]);
+    t.blocks[1].addDataSize = 13;
+  }));
   ASSERT_EQ(rejected.salvage.entries.size(), 1u);
   EXPECT_EQ(rejected.salvage.entries[0].block, 2u);
   EXPECT_TRUE(rejected.salvage.entries[0].inChain);
@@ -249,7 +271,24 @@ TEST_P(RejectedBlocksOfTheAccount, AreCountedFromIt) {
 
 const RejectedCountCase kRejectedCountCases[] = {
     {"Healthy", [] { return ThreeBlockTable().bytes(); }, 0, 0},
-    {"BadRecordCountInTheChain", [] { return With([](TableFixture& t) { t.blocks[1].addDataSize = 13; }); }, 1, 1},
+    {"BadRecordCountInTheChain",
+     [] {
+       return With([](TableFixture& t) {
+         ZeroRecords(t.blocks[1]);
+         t.blocks[1].addDataSize = 13;
+       });
+     },
+     1, 1},
+    // Its records taken in doubt (two past-count entries), the slot after
+    // them may have held one (a damaged-count entry): no block left out.
+    {"DamagedCountKeepsTheBlock",
+     [] {
+       return With([](TableFixture& t) {
+         t.blocks[1].staleTail = {t.record(4, "r4")};
+         t.blocks[1].addDataSize = 13;
+       });
+     },
+     0, 3},
     {"CutInsideTheLastBlock", [] { return ThreeBlockTable().bytes().substr(0, 0x800 + 2 * 1024 + 6 + 12 + 5); }, 1, 1},
     {"TrailingBytesNoPartOfTheTable", [] { return ThreeBlockTable().bytes() + std::string(3, '\x7F'); }, 0, 1},
     {"TrailingBytesOfABrokenChain",
