@@ -10,6 +10,8 @@
 #include "tables/engine/header_read.h"
 #include "tables/error.h"
 #include "tables/format/data_block.h"
+#include "tables/format/field_codec.h"
+#include "tables/format/value_check.h"
 
 namespace goodsfix {
 
@@ -32,6 +34,36 @@ bool LooksLikeABlock(Bytes block, std::uint64_t blocks, const format::TableHeade
   return used + format::kBlockHeaderSize < header.blockSize() && head.next <= blocks && head.prev <= blocks;
 }
 
+// A block whose count does not fit the table, but whose links name blocks
+// of this file and whose first record reads as one of this table: its
+// count was damaged (the reader takes the records that look like records).
+bool HoldsRecordsPastItsCount(Bytes block, std::uint64_t blocks, const format::TableHeader& header,
+                              const format::ValueCheck& values) {
+  const format::BlockHeader head = format::DecodeBlockHeader(block);
+  if (head.next > blocks || head.prev > blocks) return false;
+  if (block.size() < format::kBlockHeaderSize + header.recordSize) return false;
+  const Bytes first = block.subspan(format::kBlockHeaderSize, header.recordSize);
+  return !format::IsAllZero(first) && !values.badField(first);
+}
+
+// A count that damage to a count this block can hold explains: one bit
+// away from such a count, or a multiple of the record size past the
+// block's capacity. Another record size's counts are multiples of that
+// size, seldom either.
+bool CountLooksDamaged(std::int16_t addDataSize, const format::TableHeader& header) {
+  const auto size = static_cast<std::int64_t>(header.recordSize);
+  if (size <= 0) return false;
+  if (addDataSize >= 0 && addDataSize % size == 0) return true;
+  const std::size_t capacity = format::BlockCapacity(header.blockSize(), header.recordSize);
+  const auto stated = static_cast<std::uint16_t>(addDataSize);
+  for (std::size_t count = 0; count <= capacity; ++count) {
+    const auto fit = static_cast<std::uint16_t>(format::AddDataSizeFor(count, header.recordSize));
+    const auto differ = static_cast<std::uint16_t>(fit ^ stated);
+    if ((differ & (differ - 1)) == 0) return true;  // one bit (never none: the count did not fit)
+  }
+  return false;
+}
+
 // The most blocks that hold blocks of one smaller size.
 std::uint64_t MostHoldingSmaller(const std::vector<std::uint64_t>& bySize) {
   std::uint64_t most = 0;
@@ -49,6 +81,7 @@ void ScanBlocks(engine::ByteSource& file, std::uint64_t length, const format::Ta
   const std::uint64_t run = std::max<std::uint64_t>(1, (std::uint64_t{1} << 20) / blockSize);
   std::vector<std::uint8_t> buffer(static_cast<std::size_t>(run * blockSize));
   std::vector<std::uint64_t> holding(header.maxTableSize, 0);  // by smaller size in KB
+  const format::ValueCheck values(header);
   for (std::uint64_t first = 1; first <= report.blocks; first += run) {
     const std::uint64_t offset = header.headerSize + (first - 1) * blockSize;
     const std::size_t got = file.readAt(offset, buffer.data(), buffer.size());
@@ -58,7 +91,12 @@ void ScanBlocks(engine::ByteSource& file, std::uint64_t length, const format::Ta
       const Bytes block(buffer.data() + at,
                         std::min<std::size_t>(static_cast<std::size_t>(blockSize), got - at));
       if (!BlockParses(block, header)) {
-        report.blocksOfAnotherRecordSize += LooksLikeABlock(block, report.blocks, header);
+        const bool likeAnother = LooksLikeABlock(block, report.blocks, header);
+        const bool damagedCount = HoldsRecordsPastItsCount(block, report.blocks, header, values);
+        report.blocksOfAnotherRecordSize += likeAnother;
+        report.blocksWithDamagedCount += damagedCount;
+        report.damagedCountsLikeAnotherSize +=
+            likeAnother && damagedCount && CountLooksDamaged(format::DecodeBlockHeader(block).addDataSize, header);
         continue;
       }
       ++report.blocksParsed;
@@ -116,11 +154,15 @@ GraftReport CheckGraft(engine::ByteSource& file, const GraftMessages& messages) 
   // repair takes what the rest holds.
   if (!verdict.encrypted) {
     const std::uint64_t unparsed = report.blocks - report.blocksParsed;
+    const bool oneDamagedCount = report.blocksOfAnotherRecordSize == 1 &&
+                                 report.damagedCountsLikeAnotherSize == 1 && verdict.sound();
     if (report.blocksOfASmallerSize * 2 > report.blocks ||
-        (report.blocksParsed * 2 < report.blocks && report.blocksOfAnotherRecordSize * 2 > unparsed)) {
+        (report.blocksParsed * 2 < report.blocks && report.blocksOfAnotherRecordSize * 2 > unparsed &&
+         !oneDamagedCount)) {
       throw Error(messages.mismatch);
     }
-    if (report.blocks > 0 && report.blocksParsed == 0) throw Error(messages.noBlockReadable);
+    if (report.blocks > 0 && report.blocksParsed == 0 && report.blocksWithDamagedCount == 0)
+      throw Error(messages.noBlockReadable);
   }
   report.tailFits = verdict.sound();
   report.tailProblem = verdict.problem;

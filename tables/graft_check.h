@@ -27,6 +27,15 @@ struct GraftReport {
   // Blocks whose counts do not fit the table, yet whose headers look like
   // a table's blocks (a count inside the block, links inside the file).
   std::uint64_t blocksOfAnotherRecordSize = 0;
+  // Blocks whose counts do not fit the table while their links name blocks
+  // of this file and their first record reads as one of this table (not
+  // all zero bytes, values an engine writes): blocks whose count was
+  // damaged, which the reader takes the records of. Of those, the ones
+  // counted among blocksOfAnotherRecordSize too whose count damage to a
+  // count the block can hold explains (one bit off, or a multiple of the
+  // record size past the block's capacity).
+  std::uint64_t blocksWithDamagedCount = 0;
+  std::uint64_t damagedCountsLikeAnotherSize = 0;
   bool hasBlobFields = false;      // memo, binary, formatted, OLE or graphic fields
   // The header's tail (tables/format/header.h): the damaged header's rest
   // matches the grafted offsets; else tailProblem says what does not.
@@ -40,7 +49,13 @@ struct GraftReport {
 // half of the data blocks hold blocks of a smaller size, or when fewer than
 // half parse and most of the others look like blocks of a table (of
 // another record size); with messages.noBlockReadable when no block parses
-// (unless the table is encrypted, when block headers cannot be judged).
+// and none holds records under a damaged count (unless the table is
+// encrypted, when block headers cannot be judged). One block alone that
+// looks like another record size's, while its records read under the
+// header, its count is one a damaged count of this table explains and the
+// damaged file's header tail fits, is a damaged count, not another
+// structure: another structure shows in every block that holds more than
+// one record, and in the field list.
 // Blocks overwritten by noise are damage, not another structure: the repair
 // takes what the others hold. Links are never judged: a file cut short or
 // with blocks swapped is read all the same. Throws platform::SystemError

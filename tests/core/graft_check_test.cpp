@@ -136,6 +136,27 @@ TEST(GraftCheckTest, DonorOfAnotherStructureIsRefused) {
   }
 }
 
+// A table of one block whose count was damaged (one bit off, or past the
+// block's capacity) reads under its own header: a damaged count, not
+// another structure. The same block under a donor of another record size
+// is still refused.
+TEST(GraftCheckTest, OneBlockWithADamagedCountIsNoOtherStructure) {
+  const std::string table = PatternTable(10).bytes();  // one block of 2 KB, records of 24 bytes
+  auto withCount = [&](int addDataSize) {
+    std::string bytes = table;
+    const auto v = static_cast<std::uint16_t>(static_cast<std::int16_t>(addDataSize));
+    bytes[0x800 + 4] = static_cast<char>(v & 0xFF);
+    bytes[0x800 + 5] = static_cast<char>(v >> 8);
+    return bytes;
+  };
+  EXPECT_EQ(ErrorOf(withCount(9 * 24 + 1)), "");
+  EXPECT_EQ(ErrorOf(withCount(9 * 24 ^ 0x20)), "");
+  EXPECT_EQ(ErrorOf(withCount(85 * 24)), "");   // one record past the block's capacity
+  EXPECT_EQ(ErrorOf(withCount(0x7FFF)), "");    // past the block: not another size's block either
+  const auto donor = PatternTable(10, {{0x01, 30, "Name"}, {0x04, 4, "Count"}});
+  EXPECT_EQ(ErrorOf(Graft(donor.bytes(), table)), kStructureMismatch);
+}
+
 TEST(GraftCheckTest, GarbageDonorHeaderIsNotATableHeader) {
   const std::string table = PatternTable().bytes();
   EXPECT_EQ(ErrorOf(Graft(std::string(300, '\0'), table)), kNotATableHeader);
