@@ -332,6 +332,15 @@ bool TableReader::countShownDamaged(std::uint32_t number, bool inChain, const fm
     pastCountWhy_ = "it claims no records while block " + std::to_string(head.prev) + " links to it";
     return true;
   }
+  // Block 1 is never freed: when it loses its last record the engine
+  // refills it from the block after it. Empty while it still links on to a
+  // block, it lost its count.
+  if (count == 0 && number == 1 && inChain && head.prev == 0 && head.next != 0 && head.next != number &&
+      head.next <= stats_.physicalBlocks) {
+    pastCountWhy_ = "block 1 claims no records while it links on to block " + std::to_string(head.next) +
+                    " (the engine refills an emptied block 1 from the block after it)";
+    return true;
+  }
   return false;
 }
 

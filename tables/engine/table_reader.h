@@ -25,7 +25,9 @@
 // links show its count damaged (its header is all zero bytes, the header
 // of a one-record table's only block, while a block with records links to
 // it; or it claims no records while the chain reaches it from a block
-// before it: the engine frees a block that loses its last record), the
+// before it: the engine frees a block that loses its last record; or it
+// is block 1, which claims none while it links on to another block: the
+// engine refills an emptied block 1 from the block after it), the
 // slots past the count that look like records (record_screen.h) are taken
 // too, each kept with doubt: a live record, or a stale copy of a deleted
 // one. Past a count nothing shows damaged, the bytes are free space. A block is rejected
