@@ -292,8 +292,14 @@ class SampleSweep {
       if (v == 0 && checkUsable_ && std::equal(working.begin() + static_cast<std::ptrdiff_t>(from),
                                working.begin() + static_cast<std::ptrdiff_t>(kGraft),
                                checked.begin() + static_cast<std::ptrdiff_t>(from))) {
+        // Check judges the file, the repair what came back. A file whose
+        // links or header past the graft are damaged is damaged (the host
+        // engine follows those links and reads that header) even where
+        // every record came back; the repair tells such damage, mended, in
+        // a line of its own without a warning. So check's 'damaged' is
+        // matched by a loss, a doubt, or damage the repair tells it mended.
         const bool checkSays = check.verdict != CheckVerdict::kOk;
-        const bool repairSays = repair.refused || repair.lossOrDoubt;
+        const bool repairSays = repair.refused || repair.lossOrDoubt || repair.toldMended;
         if (checkSays != repairSays) {
           ++one.checkDisagrees;
           detail += std::string("; check says ") + (checkSays ? "damaged: " + check.firstReason : "ok");

@@ -36,8 +36,10 @@
 //                     second copy of a record included)
 //   check disagrees   check on the damaged table with its own first 300
 //                     bytes says 'damaged' or 'unreadable' where the repair
-//                     with the whole intact table reports no loss and no
-//                     doubt, or the other way round (once per case)
+//                     with the whole intact table reports no loss, no doubt
+//                     and no damage mended (links, the header past the
+//                     graft: told without a warning), or the other way
+//                     round (once per case)
 //   flags             result records the salvage account lists as kept with
 //                     doubt (allowed)
 // Every figure but the flags must be zero.
