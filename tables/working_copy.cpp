@@ -4,7 +4,14 @@
 //   working[300, size(d))  = damaged[300, size(d))
 //
 // The intact file must hold 300 bytes; a damaged file of 300 bytes or fewer
-// gives a working copy of the intact header alone.
+// gives a working copy of the intact header alone. Where the intact table's
+// header is shorter than 300 bytes (a Paradox 3 table of few fields), the
+// graft stops at its end and the damaged file's own bytes follow from there:
+//
+//   working[h, 300)        = damaged[h, 300)   (h = the intact headerSize)
+//
+// so that no block header or record of the intact table gets in; what the
+// damage left of the damaged table's block 1 is judged as any block is.
 //
 // The header goes on past byte 300 in tables with long field lists and in
 // every table's names (field types, table and field names, field numbers,
@@ -155,6 +162,39 @@ std::string HeaderTailProblem(File& damaged, File& intact, std::vector<std::uint
   return {};
 }
 
+// Where the intact table's header ends when it ends inside the graft: a
+// Paradox 3 header of a few fields is shorter than 300 bytes, and the
+// graft's bytes past it are the intact table's block 1 (its block header
+// and its first records), no part of the damaged table. 300 otherwise.
+std::size_t GraftedHeaderEnd(File& intact) {
+  std::vector<std::uint8_t> fixed(format::kGraftSize);
+  if (ReadAt(intact, 0, fixed) != fixed.size()) return format::kGraftSize;
+  format::TableHeader fixedPart;
+  try {
+    fixedPart = format::DecodeFixedHeader(fixed);
+  } catch (const format::FormatError&) {
+    return format::kGraftSize;
+  }
+  if (fixedPart.headerSize >= format::kGraftSize) return format::kGraftSize;
+  fixed.resize(fixedPart.headerSize);
+  return format::JudgeTableHeader(fixed).sound() ? fixedPart.headerSize : format::kGraftSize;
+}
+
+// The damaged file's own bytes where the graft ran on past the intact
+// table's header: block 1 is the damaged table's, whatever the damage left
+// of it, never the intact table's records.
+void KeepDamagedBlockStart(File& damaged, File& working, std::size_t headerEnd) {
+  if (headerEnd >= format::kGraftSize) return;
+  std::vector<std::uint8_t> own(format::kGraftSize - headerEnd);
+  own.resize(ReadAt(damaged, headerEnd, own));
+  try {
+    if (!own.empty()) working.writeAt(headerEnd, own.data(), own.size());
+    if (headerEnd + own.size() < format::kGraftSize) working.truncate(headerEnd + own.size());
+  } catch (const SystemError&) {
+    throw Error(kStreamWriteError);
+  }
+}
+
 // A run of the damaged file the system would not give, and its words.
 struct Unread {
   std::uint64_t offset = 0;
@@ -299,6 +339,7 @@ File AssembleWorkingCopy(const std::string& damaged, const std::string& intact,
     }
     WriteAll(working_file, buffer, format::kGraftSize);
     const std::vector<Unread> unread = StreamDamaged(damaged_file, working_file);
+    KeepDamagedBlockStart(damaged_file, working_file, GraftedHeaderEnd(intact_file));
     if (!problem.empty()) {
       try {
         working_file.writeAt(format::kGraftSize, whole.data() + format::kGraftSize, whole.size() - format::kGraftSize);
