@@ -279,8 +279,12 @@ class SampleSweep {
     }
     for (std::size_t v = 0; v < variants_.size(); ++v) {
       const Variant& variant = variants_[v];
+      // The working copy: the intact table's first 300 bytes, or only its
+      // header where that ends before them (the repair keeps the damaged
+      // file's own block 1 there), then the damaged file.
       std::vector<std::uint8_t> working = file;
-      std::copy(variant.head.begin(), variant.head.end(), working.begin());
+      const auto grafted = static_cast<std::ptrdiff_t>(std::min(variant.head.size(), shape_.headerSize));
+      std::copy(variant.head.begin(), variant.head.begin() + grafted, working.begin());
       const RepairRun repair = RunRepair(dir_ + "/damaged.db", variant.intact, dir_ + "/result.db");
       ++figures.runs;
       Figures one;

@@ -10,8 +10,8 @@
 // (zeroed, or random bytes, in turn).
 //
 // A record is touched when any of its bytes in the working copy (the intact
-// table's first 300 bytes, then the damaged file) differs from the undamaged
-// table. Records are compared byte for byte, blob fields by their leader,
+// table's first 300 bytes, or its header alone where that is shorter, then
+// the damaged file) differs from the undamaged table. Records are compared byte for byte, blob fields by their leader,
 // length and value (their place in the .MB is the writer's). Per repair:
 //
 //   changed silently  a result record that is no record of the table, but

@@ -80,7 +80,9 @@ INSTANTIATE_TEST_SUITE_P(
         SliceCase{DamageKind::kCount,
                   "issue 21 item 3: the records of a block whose count is damaged are lost, "
                   "and not counted"},
-        SliceCase{DamageKind::kLink, nullptr},
+        SliceCase{DamageKind::kLink,
+                  "under a header shorter than the graft, the damage to the first 300 bytes "
+                  "reaches block 1's header, and the block's untouched records are lost with it"},
         SliceCase{DamageKind::kBit, "issue 21 items 3-5: as for counts and links"},
         SliceCase{DamageKind::kPacked,
                   "issue 21 items 1, 2: a last record ending in empty fields, before zero "
