@@ -142,6 +142,11 @@ class Inferrer {
         return refuse("файл слишком короток (" + ByteCount(static_cast<std::size_t>(length)) +
                       "): в нём не больше одного блока, и ни заголовок, ни блок с записями за ним "
                       "не читаются; по такому файлу его структуру не восстановить");
+      if (auto mb = companion(fmt::kBlobExtension); mb && BlobFileLooksEncrypted(*mb)) {
+        out_.encrypted = true;
+        return refuse("в файле не найдено блоков данных таблицы Paradox, а файл .MB рядом с ним зашифрован: "
+                      "таблица зашифрована паролем");
+      }
       return refuse("в файле не найдено блоков данных таблицы Paradox: это не таблица, "
                     "она зашифрована или повреждена целиком");
     }
