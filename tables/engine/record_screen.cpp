@@ -136,11 +136,19 @@ void MarkZeroRuns(const BlockRecords& b, std::vector<SlotVerdict>* verdicts) {
       doubtful.push_back({slot, zeroFrom, zeroTo, inside});
     }
   }
-  // Judged once every touched record is known, so none is the witness of
-  // another.
-  for (const Touch& t : doubtful)
-    if ((*verdicts)[t.slot] == SlotVerdict::kZeroRun && ZerosLookNull(b, t.slot, t.from, t.to, t.inside, *verdicts))
-      (*verdicts)[t.slot] = SlotVerdict::kKeep;
+  // Judged once every touched record is known, in the block's order: only
+  // a record already kept witnesses for the ones after it. A record two
+  // runs touch is kept unflagged only when the zeros of both look null.
+  std::stable_sort(doubtful.begin(), doubtful.end(), [](const Touch& x, const Touch& y) { return x.slot < y.slot; });
+  for (std::size_t i = 0; i < doubtful.size();) {
+    const std::size_t slot = doubtful[i].slot;
+    bool null = (*verdicts)[slot] == SlotVerdict::kZeroRun;
+    for (; i < doubtful.size() && doubtful[i].slot == slot; ++i) {
+      const Touch& t = doubtful[i];
+      null = null && ZerosLookNull(b, t.slot, t.from, t.to, t.inside, *verdicts);
+    }
+    if (null) (*verdicts)[slot] = SlotVerdict::kKeep;
+  }
 }
 
 // The zero bytes record slot shares with a neighbour left out: from its

@@ -523,5 +523,91 @@ TEST(RepairRebuiltOnSamples, NeverGivesOtherRecordsWithoutSayingSo) {
   EXPECT_GT(whole, 0u);
 }
 
+// Bytes that look like a cipher's: every value about as often.
+std::string Noise(std::size_t n, unsigned seed) {
+  std::string bytes(n, '\0');
+  unsigned x = seed;
+  for (char& c : bytes) {
+    x = x * 1103515245u + 12345u;
+    c = static_cast<char>(x >> 16);
+  }
+  return bytes;
+}
+
+// A .MB as an encrypted table's: its header block a first part of its own,
+// then one 256-byte pattern of varied bytes, repeated; blocks of noise after.
+std::string EncryptedBlobFile() {
+  std::string mb = Noise(256, 1);
+  for (int i = 1; i < 16; ++i) mb += Noise(256, 2);
+  return mb + Noise(8192, 3);
+}
+
+std::string PlainBlobFile() {
+  std::string mb(4096, '\0');
+  mb[1] = 1;
+  return mb;
+}
+
+// An encrypted table whose header is gone entirely is told as encrypted
+// where its .MB shows it (the .MB of an encrypted table is encrypted too),
+// with or without a structure file; without that evidence the refusal
+// keeps saying it may be no table, encrypted or damaged whole.
+TEST(RepairRebuiltTest, AnEncryptedTableWithoutItsHeaderIsToldSoWhereItsBlobFileShowsIt) {
+  const std::string encrypted =
+      "ОШИБКА! Поврежденная таблица зашифрована (защищена паролем): это видно по ее файлу .MB. Заголовок "
+      "таблицы поврежден, а зашифрованную таблицу без ее заголовка восстановить нельзя.";
+  const std::string unknown =
+      "в файле не найдено блоков данных таблицы Paradox: это не таблица, она зашифрована или повреждена целиком";
+  const std::string samples = testing::SamplesDir();
+  const std::string folder = samples + "/paradoxdriver/encrypt/";
+  const struct {
+    const char* what;
+    std::function<std::string()> table;
+    std::function<std::string()> blobs;  // none: no .MB
+    bool structureFile;
+    std::string says;
+    bool sample;
+  } cases[] = {
+      {"an encrypted .MB", [] { return EncryptedBytes(); }, EncryptedBlobFile, false, encrypted, false},
+      {"an encrypted .MB, structure given", [] { return EncryptedBytes(); }, EncryptedBlobFile, true, encrypted, false},
+      {"no .MB", [] { return EncryptedBytes(); }, nullptr, false, unknown, false},
+      {"a .MB of noise", [] { return EncryptedBytes(); }, [] { return Noise(8192, 4); }, false, unknown, false},
+      {"a .MB of its own", [] { return EncryptedBytes(); }, PlainBlobFile, false, unknown, false},
+      {"encryptedmemo.db", [&] { return ReadFileBytes(folder + "encryptedmemo.db"); },
+       [&] { return ReadFileBytes(folder + "encryptedmemo.mb"); }, false, encrypted, true},
+      {"encrypted.db", [&] { return ReadFileBytes(folder + "encrypted.db"); }, nullptr, false, unknown, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.sample && samples.empty()) {
+      std::printf("no sample tables: %s not tried (set GOODSFIX_SAMPLES)\n", c.what);
+      continue;
+    }
+    TempDir dir;
+    std::string table = c.table();
+    std::fill(table.begin(), table.begin() + 300, '\0');
+    WriteFileBytes(dir.file("Goods.db"), table);
+    if (c.blobs) WriteFileBytes(dir.file("Goods.mb"), c.blobs());
+    // A structure that reads none of the blocks: the structure a table
+    // with its .MB might have.
+    if (c.structureFile) WriteFileBytes(dir.file("s.txt"), TextOf(Plain()));
+    const std::vector<std::string> before = FolderListing(dir.path());
+    try {
+      if (c.structureFile)
+        RepairWithStructure(dir.file("s.txt"), dir.file("Goods.db"), dir.file("r.db"));
+      else
+        RepairWithoutIntact(dir.file("Goods.db"), dir.file("r.db"));
+      ADD_FAILURE() << "repaired";
+    } catch (const Error& e) {
+      const std::string message = e.what();
+      EXPECT_NE(message.find(c.says), std::string::npos) << message;
+      if (c.says == encrypted) {
+        EXPECT_EQ(message, encrypted);
+      }
+    }
+    EXPECT_EQ(FolderListing(dir.path()), before);
+  }
+}
+
 }  // namespace
 }  // namespace goodsfix

@@ -286,6 +286,43 @@ std::string ByReasonJson(const Damage& d) {
   return json + "}";
 }
 
+// A Paradox 3 header of two fields is 191 bytes: the graft's 300 bytes run
+// on into block 1. Whatever the damage left there, no record of the intact
+// table (another table of the same structure) comes back, and what block 1
+// lost is told.
+TEST(RepairShortHeader, TakesNoRecordOfTheIntactTable) {
+  const auto table = [](int firstId) {
+    TableFixture t({{0x04, 4, "Id"}, {0x01, 20, "Name"}});
+    t.version = 3;
+    t.blockKb = 1;
+    std::vector<std::string> records;
+    for (int id = firstId; id < firstId + 100; ++id) records.push_back(t.record({std::int64_t{id}, "name"}));
+    t.addRecords(records);
+    return t;
+  };
+  for (const bool zeroed : {false, true}) {
+    SCOPED_TRACE(zeroed ? "zeroed" : "noise");
+    TempDir dir;
+    table(5001).write(dir.file("i.db"));
+    TableImage image = table(1).image();
+    image.patch(0, zeroed ? std::string(300, '\0') : Noise(300, 7));
+    image.write(dir.file("d.db"));
+    const RepairOutcome outcome = RepairTable(dir.file("d.db"), dir.file("i.db"), dir.file("r.db"));
+    engine::TableReader result(dir.file("r.db"));
+    std::uint64_t n = 0;
+    for (engine::RecordView r; result.next(&r); ++n) {
+      const auto id = static_cast<std::uint8_t>(r.bytes[3]) | static_cast<std::uint8_t>(r.bytes[2]) << 8;
+      EXPECT_LE(id, 100) << "a record of the intact table";
+    }
+    EXPECT_GT(n, 0u);
+    // The loss told bounds the records that did not come back.
+    const auto lost = outcome.salvage.recordsLost();
+    EXPECT_LE(lost.atLeast, 100 - n);
+    EXPECT_GE(lost.atMost, 100 - n);
+    EXPECT_NE(outcome.message.find("восстановлена не полностью"), std::string::npos) << outcome.message;
+  }
+}
+
 class PxtoolSalvageReport : public ::testing::TestWithParam<Case> {};
 
 TEST_P(PxtoolSalvageReport, WritesTheSameCountsAsJson) {

@@ -429,6 +429,14 @@ const ZeroRunCase kZeroRunCases[] = {
       {0x09, 1, "L3"}, {0x09, 1, "L4"}, {0x01, 255, "C"}, {0x01, 255, "D"}, {0x01, 255, "E"}, {0x01, 255, "F"}},
      {{1, {}, {}, true, false, true, true}},
      512, {1}, 1},
+    // The same, with the record's null last field reaching a second zero
+    // sector (the block's fresh tail): that sector's zeros look null, which
+    // must not clear the doubt the first one raised.
+    {"SectorOverLogicalsAndNullTailInAnotherSector",
+     {{0x04, 4, "Id"}, {0x01, 255, "A"}, {0x01, 255, "B"}, {0x09, 1, "L1"}, {0x09, 1, "L2"},
+      {0x09, 1, "L3"}, {0x09, 1, "L4"}, {0x01, 255, "C"}, {0x01, 255, "D"}, {0x01, 255, "E"}, {0x01, 255, "F"}},
+     {{1, {}, {}, true, false, true, true, {}, {}, "e"}},
+     512, {1}, 1},
     // The same sector over null text fields only, the record's zeros
     // running on past it both ways: null fields, not damage.
     {"SectorInsideNullText",
