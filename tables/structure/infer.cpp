@@ -368,10 +368,14 @@ class Inferrer {
     }
     if (tail_.fieldCount != 0 && (!validity_ || validity_->fields.size() == tail_.fieldCount)) {
       q.fieldCount = tail_.fieldCount;
+      std::size_t lastNames = 0;
+      for (const std::string& name : tail_.partNames) lastNames += !name.empty();
       out_.evidence.push_back("число полей (" + std::to_string(tail_.fieldCount) +
                               ") — из уцелевшего хвоста заголовка" +
-                              (tail_.names.empty() ? "" : ", с именами полей"));
-      if (names.empty()) names = tail_.names;
+                              (!tail_.names.empty() ? ", с именами полей"
+                               : lastNames != 0    ? ", с именами последних " + std::to_string(lastNames) + " полей"
+                                                   : ""));
+      if (names.empty()) names = tail_.names.empty() ? tail_.partNames : tail_.names;
     }
     Layout layout = FindLayout(records_, q, blobs_.get());
     if (!layout.found && q.fieldCount) {
@@ -414,7 +418,8 @@ class Inferrer {
       if (names.size() == layout.fields.size()) spec.name = names[i];
       s.fields.push_back(spec);
     }
-    out_.namesRecovered = names.size() == layout.fields.size();
+    out_.namesRecovered = names.size() == layout.fields.size() &&
+                          std::none_of(names.begin(), names.end(), [](const std::string& n) { return n.empty(); });
     if (index_ && KeysAgree(index_->keys, s.fields)) s.keyFields = static_cast<std::uint16_t>(index_->keys.size());
     else out_.choices.push_back(
         "ключевая ли таблица, по файлу не определить (.PX нет): результат без ключа, записи в прежнем порядке");

@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/record_text.h"
 #include "tables/completion_message.h"
+#include "tables/engine/table_reader.h"
 #include "tables/error.h"
 #include "tables/format/header.h"
 #include "tables/format/header_write.h"
@@ -26,6 +28,7 @@
 #include "tests/core/writer_fixtures.h"
 #include "tests/support/file_snapshot.h"
 #include "tests/support/samples.h"
+#include "tests/support/structure_damage.h"
 #include "tests/support/table_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -464,6 +467,60 @@ TEST(RepairRebuiltTest, TheStructureFileIsNeverTheResult) {
     EXPECT_STREQ(e.what(), "Задано неуникальное имя восстановленного файла!");
   }
   EXPECT_EQ(ReadFileBytes(dir.file("s.db")), TextOf(Plain()));
+}
+
+// Every record of a table as the dump gives it, sorted: a table rebuilt
+// without its key gives them in the file's order.
+std::vector<std::string> SortedRecordLines(const std::string& table) {
+  engine::TableReader reader(table);
+  engine::RecordView record;
+  std::vector<std::string> lines;
+  while (reader.next(&record)) lines.push_back(cli::DumpRecordLine(reader, record.bytes));
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// The promise on every real table and each header damage: a repair without
+// an intact table that reports a whole, sound copy gives back the
+// original's records, value for value; anything less it refuses or tells.
+TEST(RepairRebuiltOnSamples, NeverGivesOtherRecordsWithoutSayingSo) {
+  GOODSFIX_REQUIRE_SAMPLES();
+  const std::string root = testing::SamplesDir();
+  std::size_t whole = 0;
+  for (const std::string& name : testing::SampleTables()) {
+    const std::string table = root + "/" + name;
+    std::optional<std::vector<std::string>> original;
+    try {
+      original = SortedRecordLines(table);
+    } catch (const std::exception&) {
+      // An encrypted table our engine does not read: judged by its repair's
+      // refusal alone.
+    }
+    for (const testing::HeaderDamage damage : testing::kHeaderDamages) {
+      SCOPED_TRACE(name + ", " + testing::HeaderDamageName(damage));
+      TempDir dir;
+      bool blocksHit = false;
+      std::string damaged;
+      try {
+        damaged = testing::CopyDamagedFamily(table, dir.path(), damage, 22, &blocksHit);
+      } catch (const std::exception&) {
+        continue;  // no header to damage
+      }
+      std::filesystem::create_directories(dir.file("out"));
+      const std::string result = dir.file("out") + "/result.db";
+      RepairOutcome outcome;
+      try {
+        outcome = RepairWithoutIntact(damaged, result);
+      } catch (const Error&) {
+        continue;  // refused, with its reason
+      }
+      if (outcome.result() != RepairResult::kWhole) continue;  // told
+      ASSERT_TRUE(original.has_value()) << "a table our engine cannot read came back whole";
+      EXPECT_EQ(SortedRecordLines(result), *original) << outcome.message;
+      ++whole;
+    }
+  }
+  EXPECT_GT(whole, 0u);
 }
 
 // Bytes that look like a cipher's: every value about as often.
