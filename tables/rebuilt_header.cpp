@@ -223,6 +223,7 @@ RebuiltHeader RebuildHeader(const std::string& damaged, const StructureSource& s
     const structure::Inference& found = infer();
     if (!found.structure) {
       if (own.encrypted) throw Error(kDamagedEncrypted);
+      if (found.encrypted) throw Error(kEncryptedWithoutHeader);
       // An intact table would not help either: say there is nothing to restore.
       if (found.noRecords) throw Error(kNoRecords);
       throw Error(StructureUndeterminedMessage(found.undetermined));
@@ -274,6 +275,7 @@ RebuiltHeader RebuildHeader(const std::string& damaged, const StructureSource& s
     return rebuilt;
   }
   if (own.encrypted) throw Error(kDamagedEncrypted);
+  if (inference && inference->encrypted) throw Error(kEncryptedWithoutHeader);
   if (!first || first->blocks == 0) throw Error(kNoDataBlocks);
   throw Error(StructureDoesNotFitMessage(
       source.given ? source.givenFile : "",

@@ -6,7 +6,9 @@
 //
 //  1. A damaged file whose own header still says it is encrypted, and whose
 //     blocks do not read as a table's, is refused as encrypted: they cannot
-//     be read without the password.
+//     be read without the password. So is one whose header is gone when
+//     its blocks do not read and its .MB is encrypted (structure/infer.h):
+//     without the header they cannot be read at all.
 //  2. The structure: the given one, or the inference's, which must settle
 //     every field (else the refusal says what stays undetermined). Fields
 //     whose names did not survive are named Field1, Field2, ...

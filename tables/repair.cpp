@@ -202,7 +202,9 @@ RepairOutcome Run(const RepairFiles& files, const Source& source, const Structur
   staged.place(files.resultFile, result_blob_file, files.result);
   own.removeAll();
   if (!platform::FileExists(result_blob)) result_blob.clear();
-  outcome.message = CompletionMessage(files.result, result_blob, outcome.salvage, note);
+  MendedDamage mended;
+  mended.headerFromIntact = !outcome.headerFromIntact.empty();
+  outcome.message = CompletionMessage(files.result, result_blob, outcome.salvage, note, mended);
   return outcome;
 }
 

@@ -142,6 +142,11 @@ class Inferrer {
         return refuse("файл слишком короток (" + ByteCount(static_cast<std::size_t>(length)) +
                       "): в нём не больше одного блока, и ни заголовок, ни блок с записями за ним "
                       "не читаются; по такому файлу его структуру не восстановить");
+      if (auto mb = companion(fmt::kBlobExtension); mb && BlobFileLooksEncrypted(*mb)) {
+        out_.encrypted = true;
+        return refuse("в файле не найдено блоков данных таблицы Paradox, а файл .MB рядом с ним зашифрован: "
+                      "таблица зашифрована паролем");
+      }
       return refuse("в файле не найдено блоков данных таблицы Paradox: это не таблица, "
                     "она зашифрована или повреждена целиком");
     }
@@ -363,10 +368,14 @@ class Inferrer {
     }
     if (tail_.fieldCount != 0 && (!validity_ || validity_->fields.size() == tail_.fieldCount)) {
       q.fieldCount = tail_.fieldCount;
+      std::size_t lastNames = 0;
+      for (const std::string& name : tail_.partNames) lastNames += !name.empty();
       out_.evidence.push_back("число полей (" + std::to_string(tail_.fieldCount) +
                               ") — из уцелевшего хвоста заголовка" +
-                              (tail_.names.empty() ? "" : ", с именами полей"));
-      if (names.empty()) names = tail_.names;
+                              (!tail_.names.empty() ? ", с именами полей"
+                               : lastNames != 0    ? ", с именами последних " + std::to_string(lastNames) + " полей"
+                                                   : ""));
+      if (names.empty()) names = tail_.names.empty() ? tail_.partNames : tail_.names;
     }
     Layout layout = FindLayout(records_, q, blobs_.get());
     if (!layout.found && q.fieldCount) {
@@ -409,7 +418,8 @@ class Inferrer {
       if (names.size() == layout.fields.size()) spec.name = names[i];
       s.fields.push_back(spec);
     }
-    out_.namesRecovered = names.size() == layout.fields.size();
+    out_.namesRecovered = names.size() == layout.fields.size() &&
+                          std::none_of(names.begin(), names.end(), [](const std::string& n) { return n.empty(); });
     if (index_ && KeysAgree(index_->keys, s.fields)) s.keyFields = static_cast<std::uint16_t>(index_->keys.size());
     else out_.choices.push_back(
         "ключевая ли таблица, по файлу не определить (.PX нет): результат без ключа, записи в прежнем порядке");

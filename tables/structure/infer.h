@@ -49,6 +49,10 @@ struct Inference {
   // can be said of the records either. A block with a sector the disk will
   // not give is otherwise left out of the sample.
   bool unreadable = false;
+  // No block reads as a table's and the .MB beside the file is encrypted:
+  // the table is encrypted, and without its header (which holds what the
+  // blocks are read with) nothing can be read.
+  bool encrypted = false;
   // What the result may have lost although every value read is right:
   // fields empty in every record that a text field's padding may hide when
   // nothing tells how many fields the table had. One item a line; the
