@@ -49,6 +49,7 @@ struct BlockFacts {
   Kind kind = Kind::kAbsent;
   format::BlockHeader head;
   bool inChain = false;               // read by the chain walk
+  bool countDamaged = false;          // kData by its first record, though its count is none a block can hold
   std::vector<std::uint8_t> firstKey; // keyed tables: the key of its first record
 };
 

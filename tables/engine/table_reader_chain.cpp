@@ -36,7 +36,10 @@ BlockFacts TableReader::readFacts(std::uint32_t number) {
   if (!judged.count && judged.why == SalvageReason::kBadRecordCount && linksInFile(facts.head) &&
       got == start.size()) {
     const fmt::Bytes first(start.data() + fmt::kBlockHeaderSize, header_.recordSize);
-    if (!fmt::IsAllZero(first) && !values_->badField(first)) facts.kind = BlockFacts::Kind::kData;
+    if (!fmt::IsAllZero(first) && !values_->badField(first)) {
+      facts.kind = BlockFacts::Kind::kData;
+      facts.countDamaged = true;
+    }
   }
   if (keySize_ > 0 && got >= fmt::kBlockHeaderSize + keySize_)
     facts.firstKey.assign(start.begin() + fmt::kBlockHeaderSize, start.begin() + fmt::kBlockHeaderSize + keySize_);
@@ -299,6 +302,11 @@ void TableReader::planRest() {
       }
     }
     links = linksOfBlocksWithRecords(&facts);
+    // A block whose count is damaged that no link names while the chain
+    // runs whole is a free block (whatever it holds): no part of the table.
+    for (std::uint32_t n = 1; n <= physical; ++n)
+      if (!visited_[n] && facts[n].countDamaged && chainWhole_ && !links.named[n])
+        facts[n].kind = BlockFacts::Kind::kRejected;
     rest_ = OrderRest(facts, chainPrev_, keySize_ > 0);
     pastEnd = rest_.linksPastEnd;
     rejectRest(facts, links);

@@ -143,8 +143,9 @@ TEST(CheckVerdict, AFreeBlockOutsideAWholeChainIsNoDamage) {
        }, "ok"},
       {"the last block of the chain with that count", [&](const TableFixture&, const std::string& path) {
          freeOne().setLe16(block3 + 4, 0x7FFF).write(path);
-       }, "damaged: records: header 8, file 5; 1 block rejected (bad-record-count): block 3: last record "
-          "offset 32767 is not a record count"},
+       }, "damaged: 3 records kept with doubt (past-count), the first: block 3 record 1: in a block whose record "
+          "count is damaged (last record offset 32767 is not a multiple of the record size); it looks like a "
+          "record: a live record, or a stale copy of a deleted one"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

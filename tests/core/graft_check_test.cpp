@@ -150,7 +150,7 @@ TEST(GraftCheckTest, OneBlockWithADamagedCountIsNoOtherStructure) {
     return bytes;
   };
   EXPECT_EQ(ErrorOf(withCount(9 * 24 + 1)), "");
-  EXPECT_EQ(ErrorOf(withCount(9 * 24 ^ 0x20)), "");
+  EXPECT_EQ(ErrorOf(withCount((9 * 24) ^ 0x20)), "");
   EXPECT_EQ(ErrorOf(withCount(85 * 24)), "");   // one record past the block's capacity
   EXPECT_EQ(ErrorOf(withCount(0x7FFF)), "");    // past the block: not another size's block either
   const auto donor = PatternTable(10, {{0x01, 30, "Name"}, {0x04, 4, "Count"}});
