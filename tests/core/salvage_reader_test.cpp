@@ -414,6 +414,20 @@ const ZeroRunCase kZeroRunCases[] = {
      {{0x04, 4, "Id"}, {0x01, 200, "Name"}, {0x01, 10, "Code"}, {0x01, 50, "Note"}},
      {{1, kLong}, {2, kLong}, {3, kLong}, {4, kLong, "c"}, {5, kLong}, {6, kLong, "x"}},
      0, {1, 2, 3, 4, 5, 6}, 0},
+    // The block's last record ends in a null field that starts in the
+    // block's last sector, zero with the free space to the block's end,
+    // while another record of the block gives that field a value: these
+    // bytes are exactly what the next case's zeroed sector leaves over a
+    // value, so the record stays flagged (nothing after the block's end
+    // shows the zeros running on).
+    {"NullFieldValuedElsewhereUpToTheBlockEnd",
+     {{0x04, 4, "Id"}, {0x01, 200, "Name"}, {0x01, 10, "Code"}, {0x01, 50, "Note"}},
+     {{1, kLong}, {2, kLong}, {3, kLong}, {4, kLong, "c", "n"}, {5, kLong}, {6, kLong, "x"}},
+     0, {1, 2, 3, 4, 5, 6}, 1},
+    {"SectorOverAValueUpToTheBlockEnd",
+     {{0x04, 4, "Id"}, {0x01, 200, "Name"}, {0x01, 10, "Code"}, {0x01, 50, "Note"}},
+     {{1, kLong}, {2, kLong}, {3, kLong}, {4, kLong, "c", "n"}, {5, kLong}, {6, kLong, "x", "lost"}},
+     1536, {1, 2, 3, 4, 5, 6}, 1},
     // 600-byte records: a zeroed sector (block bytes 512 to 1024) cuts the
     // text at the end of the first (flagged) and the start of the second
     // (its text fields left starting with zeros: no engine writes that).
@@ -447,6 +461,26 @@ const ZeroRunCase kZeroRunCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SalvagedRecordsZeroRun, ::testing::ValuesIn(kZeroRunCases),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// The two cases at the block's end hold the same bytes: no judgement of
+// bytes alone can keep the one unflagged and flag the other.
+TEST(SalvagedRecordsZeroRun, NullTailAndZeroedValueAtTheBlockEndAreTheSameBytes) {
+  std::vector<std::string> images;
+  for (const ZeroRunCase& c : kZeroRunCases) {
+    const std::string name = c.name;
+    if (name != "NullFieldValuedElsewhereUpToTheBlockEnd" && name != "SectorOverAValueUpToTheBlockEnd") continue;
+    TableFixture t(c.fields);
+    t.blockKb = 2;
+    testing::FixtureBlock block;
+    for (const auto& values : c.records) block.records.push_back(t.record(values));
+    t.blocks.push_back(block);
+    testing::TableImage image = t.image();
+    if (c.zeroFrom > 0) image.zero(image.blockOffset(1) + c.zeroFrom, 512);
+    images.push_back(image.bytes());
+  }
+  ASSERT_EQ(images.size(), 2u);
+  EXPECT_TRUE(images[0] == images[1]);
+}
 
 TEST(SalvageReport, SamplesLoseNothing) {
   GOODSFIX_REQUIRE_SAMPLES();
