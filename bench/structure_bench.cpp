@@ -1,7 +1,7 @@
 // How well the structure of a table is rebuilt from the damaged file itself,
 // on the corpus of real tables.
 //
-//   structure_bench [SAMPLES_DIR] [-v] [-only PART]
+//   structure_bench [SAMPLES_DIR] [-v | -vv] [-only PART]
 //
 // SAMPLES_DIR defaults to $GOODSFIX_SAMPLES, else ../shared/samples (from
 // the checkout's top folder).
@@ -19,7 +19,8 @@
 // not the original's). The table per damage and half gives the counts;
 // "strict" counts a flagged structure as refused, as an operation that
 // refuses every doubt would. -v lists every table with what was undetermined
-// or what differs, and the structure inferred; -only PART looks only at the
+// or what differs, and the structure inferred (-vv: with every item left
+// undetermined, every doubt, choice and piece of evidence); -only PART looks only at the
 // tables whose path holds PART.
 //
 // A second table measures the records: the damaged copy is repaired as
@@ -219,6 +220,7 @@ struct Counts {
   int tables = 0, exact = 0, flagged = 0, refused = 0, wrong = 0;
   int strictExact = 0, strictRefused = 0;
   int sameVersion = 0, sameLanguage = 0, sameNames = 0;  // of exact and flagged
+  int wrongName = 0;  // of exact and flagged: some field named otherwise than in the original
 };
 
 }  // namespace
@@ -226,10 +228,12 @@ struct Counts {
 int main(int argc, char** argv) {
   std::string root;
   bool verbose = false;
+  bool everything = false;  // -vv: every undetermined item, doubt, choice and piece of evidence
   std::string only;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "-v") verbose = true;
+    else if (arg == "-vv") verbose = everything = true;
     else if (arg == "-only" && i + 1 < argc) only = argv[++i];
     else root = arg;
   }
@@ -282,6 +286,7 @@ int main(int argc, char** argv) {
         c.sameVersion += j.sameVersion;
         c.sameLanguage += j.sameLanguage;
         c.sameNames += j.sameNames;
+        c.wrongName += j.wrongName;
       }
       const bool doubtful = !inference.doubts.empty();
       if (j.verdict == InferenceVerdict::kExact && !doubtful) ++c.strictExact;
@@ -293,8 +298,13 @@ int main(int argc, char** argv) {
         if (!inference.undetermined.empty()) std::cout << ": " << inference.undetermined.front();
         if (inference.undetermined.size() > 1) std::cout << " (+" << inference.undetermined.size() - 1 << ")";
         if (doubtful) std::cout << " {doubts " << inference.doubts.size() << "}";
+        if (j.wrongName) std::cout << " {a name not the original's}";
         std::printf(" (%.3f s)\n", seconds);
         if (inference.structure) std::cout << "    " << StructureText(*inference.structure) << "\n";
+        if (everything) {
+          for (const auto* list : {&inference.undetermined, &inference.doubts, &inference.choices, &inference.evidence})
+            for (const std::string& line : *list) std::cout << "      " << line << "\n";
+        }
       }
       const RecordsJudgement r = JudgeRecords(damaged, dir, expected);
       RecordCounts& rc = recordCounts[{d, half}];
@@ -333,14 +343,15 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("\n\nOf the structures returned (exact or flagged), the same as the original's:\n");
-  std::printf("%-24s %-10s %8s %8s %9s %6s\n", "damage", "half", "returned", "level", "language", "names");
+  std::printf("%-24s %-10s %8s %8s %9s %6s %11s\n", "damage", "half", "returned", "level", "language", "names",
+              "wrong name");
   for (int d = 0; d < 3; ++d) {
     for (int half = 0; half < 2; ++half) {
       const Counts& c = counts[{d, half}];
-      std::printf("%-24s %-10s %8d %8d %9d %6d\n",
+      std::printf("%-24s %-10s %8d %8d %9d %6d %11d\n",
                   goodsfix::testing::HeaderDamageName(goodsfix::testing::kHeaderDamages[d]),
                   half == 0 ? "tuning" : "measuring", c.exact + c.flagged, c.sameVersion, c.sameLanguage,
-                  c.sameNames);
+                  c.sameNames, c.wrongName);
     }
   }
   std::printf("\nRecords after the repair without an intact table, against the pxlib dump of the original\n"

@@ -89,6 +89,24 @@ std::vector<std::string> SummaryLines(const SalvageReport& s) {
   return lines;
 }
 
+// Damage that cost nothing, told so the user knows the damaged file was
+// worse than the result shows: no loss mark, the summary above tells any
+// loss.
+std::vector<std::string> MendedLines(const SalvageReport& s, const MendedDamage& mended) {
+  std::vector<std::string> lines;
+  if (s.count(SalvageReason::kDamagedLinks) > 0) {
+    // Every block was read when none was rejected: the links lost no
+    // records, they only had to be read past.
+    lines.push_back(std::string("Связи между блоками поврежденной таблицы были нарушены: порядок записей "
+                                "восстановлен по уцелевшим связям") +
+                    (s.blocksRejected() == 0 ? ", все блоки с записями найдены." : "."));
+  }
+  if (mended.headerFromIntact)
+    lines.push_back("Описание полей в заголовке поврежденной таблицы повреждено: использовано описание "
+                    "из неповрежденной таблицы.");
+  return lines;
+}
+
 // Where the structure came from, after the result's name.
 std::string StructureLine(const StructureNote& n) {
   const std::string fields = Phrase("полей — " + N(n.fields));
@@ -110,7 +128,8 @@ std::string PositionalCopyLine(const std::string& result) {
 }  // namespace
 
 std::string CompletionMessage(const std::string& result, const std::string& resultBlob,
-                              const SalvageReport& salvage, const StructureNote* structure) {
+                              const SalvageReport& salvage, const StructureNote* structure,
+                              const MendedDamage& mended) {
   std::vector<std::string> lines = {"Восстановление завершено! Создан файл:", result};
   if (structure) {
     lines.push_back(StructureLine(*structure));
@@ -123,6 +142,7 @@ std::string CompletionMessage(const std::string& result, const std::string& resu
   // What was lost comes before what to do with the result: it may change
   // whether the user puts the result in place at all.
   for (std::string& line : SummaryLines(salvage)) lines.push_back(std::move(line));
+  for (std::string& line : MendedLines(salvage, mended)) lines.push_back(std::move(line));
   lines.push_back("Поместите восстановленный");
   lines.push_back("файл в рабочий каталог под именем Goods.db!");
   if (!resultBlob.empty()) {

@@ -21,6 +21,15 @@ inline constexpr char kLossMark[] = "ВНИМАНИЕ!";
 // break a line there (U+00A0; byte 0xA0 in code page 1251).
 inline constexpr char kNoBreakSpace[] = "\u00A0";
 
+// Damage the repair met and mended with nothing lost by it: told in a line
+// of its own, without the loss mark.
+struct MendedDamage {
+  // The damaged file's header past the first 300 bytes did not read, or
+  // did not match the intact table's: the intact table's whole header
+  // served.
+  bool headerFromIntact = false;
+};
+
 // Where a repair without an intact table took the result's structure from.
 struct StructureNote {
   std::string structureFile;  // the structure file; empty: rebuilt from the damaged file
@@ -37,9 +46,12 @@ struct StructureNote {
 
 // result: the result path as the user gave it; resultBlob: the result's
 // .MB, empty when it has none; structure: set for a repair without an intact
-// table. Lines joined by CR LF, none after the last.
+// table. Blocks whose links the copy mended (the report's damaged-links)
+// and a header taken from the intact table are each told in a line after
+// the summary of what was lost, never with the loss mark. Lines joined by
+// CR LF, none after the last.
 std::string CompletionMessage(const std::string& result, const std::string& resultBlob,
                               const engine::SalvageReport& salvage,
-                              const StructureNote* structure = nullptr);
+                              const StructureNote* structure = nullptr, const MendedDamage& mended = {});
 
 }  // namespace goodsfix

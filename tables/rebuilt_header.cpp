@@ -31,11 +31,13 @@ File OpenDamaged(const std::string& path) {
   }
 }
 
-std::size_t ReadAt(File& file, std::uint64_t offset, std::vector<std::uint8_t>& buffer) {
+// The bytes read at offset; nothing when the disk gives a read error there
+// (what it will not give is evidence lost, not a reason to stop).
+std::optional<std::size_t> ReadAt(File& file, std::uint64_t offset, std::vector<std::uint8_t>& buffer) {
   try {
     return file.readAt(offset, buffer.data(), buffer.size());
   } catch (const SystemError&) {
-    throw Error(kStreamReadError);
+    return std::nullopt;
   }
 }
 
@@ -45,9 +47,12 @@ struct OwnHeader {
   bool encrypted = false;
 };
 
+// A header the disk will not give says nothing.
 OwnHeader ReadOwnHeader(File& file, std::uint64_t length) {
   std::vector<std::uint8_t> start(format::kFixedHeaderSize + format::kExtensionSize);
-  start.resize(ReadAt(file, 0, start));
+  const auto got = ReadAt(file, 0, start);
+  if (!got) return {};
+  start.resize(*got);
   format::TableHeader h;
   try {
     h = format::DecodeFixedHeader(start);
@@ -89,29 +94,42 @@ struct Fit {
   // Links of blocks with records to a neighbour, and of them those the
   // neighbour returns: blocks of another size are numbered otherwise.
   std::uint64_t links = 0, linksReturned = 0;
+  // Blocks of the sample the disk would not give whole: not judged.
+  std::uint64_t unreadable = 0;
 
   bool linksFit() const { return linksReturned * 2 >= links; }
   bool fits() const { return blocks > 0 && !BlocksMismatch(judged, parsed, holdingSmaller) && linksFit(); }
 };
 
-// The header of block number, when the file holds it.
-std::optional<format::BlockHeader> BlockHeaderAt(File& file, std::uint64_t dataStart, std::uint64_t blockSize,
-                                                 std::uint64_t number) {
+// The header of block number: nothing when the file does not hold it, and
+// no value at all when the disk will not give it.
+struct HeaderRead {
+  bool readable = true;
+  std::optional<format::BlockHeader> head;
+};
+HeaderRead BlockHeaderAt(File& file, std::uint64_t dataStart, std::uint64_t blockSize, std::uint64_t number) {
   std::vector<std::uint8_t> head(format::kBlockHeaderSize);
-  if (ReadAt(file, dataStart + (number - 1) * blockSize, head) < head.size()) return std::nullopt;
-  return format::DecodeBlockHeader(head);
+  const auto got = ReadAt(file, dataStart + (number - 1) * blockSize, head);
+  if (!got) return {false, std::nullopt};
+  if (*got < head.size()) return {};
+  return {true, format::DecodeBlockHeader(head)};
 }
 
-// Counts block number's links to its neighbours and those that come back.
+// Counts block number's links to its neighbours and those that come back;
+// a link to a block the disk will not give is not counted.
 void JudgeLinks(File& file, std::uint64_t dataStart, std::uint64_t blockSize, std::uint64_t number,
                 const format::BlockHeader& head, Fit& fit) {
   for (const bool forward : {true, false}) {
     const std::uint64_t other = forward ? head.next : head.prev;
     if (other == 0) continue;
+    if (other > fit.blocks || other == number) {
+      ++fit.links;
+      continue;
+    }
+    const HeaderRead back = BlockHeaderAt(file, dataStart, blockSize, other);
+    if (!back.readable) continue;
     ++fit.links;
-    if (other > fit.blocks || other == number) continue;
-    const auto back = BlockHeaderAt(file, dataStart, blockSize, other);
-    if (back && (forward ? back->prev : back->next) == number) ++fit.linksReturned;
+    if (back.head && (forward ? back.head->prev : back.head->next) == number) ++fit.linksReturned;
   }
 }
 
@@ -130,8 +148,13 @@ Fit JudgeAt(File& file, std::uint64_t length, format::TableHeader header, std::u
   for (std::uint64_t i = 0; i < judged; ++i) {
     const std::uint64_t number = judged < 2 ? 1 : 1 + i * (fit.blocks - 1) / (judged - 1);
     const std::uint64_t offset = dataStart + (number - 1) * blockSize;
-    buffer.resize(static_cast<std::size_t>(blockSize));
-    buffer.resize(ReadAt(file, offset, buffer));
+    buffer.resize(static_cast<std::size_t>(std::min(blockSize, length - offset)));
+    const auto got = ReadAt(file, offset, buffer);
+    if (!got) {
+      ++fit.unreadable;
+      continue;
+    }
+    buffer.resize(*got);
     if (buffer.size() < format::kBlockHeaderSize) continue;
     ++fit.judged;
     if (!BlockParses(buffer, header)) continue;
@@ -189,6 +212,8 @@ RebuiltHeader RebuildHeader(const std::string& damaged, const StructureSource& s
       } catch (const SystemError& e) {
         throw Error(CannotOpenFileMessage(damaged, e.systemText()));
       }
+      // Nothing of the file reads: the disk, not the table, stops the repair.
+      if (inference->unreadable) throw Error(kStreamReadError);
     }
     return *inference;
   };
@@ -198,6 +223,7 @@ RebuiltHeader RebuildHeader(const std::string& damaged, const StructureSource& s
     const structure::Inference& found = infer();
     if (!found.structure) {
       if (own.encrypted) throw Error(kDamagedEncrypted);
+      if (found.encrypted) throw Error(kEncryptedWithoutHeader);
       // An intact table would not help either: say there is nothing to restore.
       if (found.noRecords) throw Error(kNoRecords);
       throw Error(StructureUndeterminedMessage(found.undetermined));
@@ -240,6 +266,8 @@ RebuiltHeader RebuildHeader(const std::string& damaged, const StructureSource& s
                       starts.begin() + static_cast<std::ptrdiff_t>(i);
     if (seen || starts[i] > 0xFFFF) continue;
     const Fit fit = JudgeAt(file, length, header, starts[i]);
+    // Not one block of the sample reads: nothing to judge, nor to copy.
+    if (fit.judged == 0 && fit.unreadable > 0) throw Error(kStreamReadError);
     if (!first) first = fit;
     if (!fit.fits()) continue;
     if (fit.withRecords == 0) throw Error(kNoRecords);
@@ -247,6 +275,7 @@ RebuiltHeader RebuildHeader(const std::string& damaged, const StructureSource& s
     return rebuilt;
   }
   if (own.encrypted) throw Error(kDamagedEncrypted);
+  if (inference && inference->encrypted) throw Error(kEncryptedWithoutHeader);
   if (!first || first->blocks == 0) throw Error(kNoDataBlocks);
   throw Error(StructureDoesNotFitMessage(
       source.given ? source.givenFile : "",

@@ -6,7 +6,9 @@
 //
 //  1. A damaged file whose own header still says it is encrypted, and whose
 //     blocks do not read as a table's, is refused as encrypted: they cannot
-//     be read without the password.
+//     be read without the password. So is one whose header is gone when
+//     its blocks do not read and its .MB is encrypted (structure/infer.h):
+//     without the header they cannot be read at all.
 //  2. The structure: the given one, or the inference's, which must settle
 //     every field (else the refusal says what stays undetermined). Fields
 //     whose names did not survive are named Field1, Field2, ...
@@ -16,7 +18,10 @@
 //     names make it, so edited names move it). The first place where the
 //     structure fits the blocks wins: a sample of at most kFitSample blocks
 //     spread over the file is judged as the working copy's check judges
-//     every block (tables/graft_check.h).
+//     every block (tables/graft_check.h). A block the disk will not give
+//     (a read error) is left out of the sample, as is a link to one; a
+//     header that will not read says nothing. Only a file of which no
+//     sampled block reads stops here, with the read error.
 //  4. A structure that fits nowhere is refused with the reason; so are a
 //     file with no data block after the header and blocks with no record.
 // Nothing is written: the damaged file is only read.

@@ -17,7 +17,8 @@
 //     takes the intact table's whole header where the damaged file's part
 //     past the graft does not serve (the outcome says so), and zero bytes
 //     for a data block the disk will not give (its entry in the salvage
-//     report names the read error).
+//     report names the read error and its offset in the damaged file), with
+//     an intact table or without one.
 //     Check that the damaged body holds together under the grafted header
 //     (graft_check.h), and give the working copy the damaged blob file.
 //  6. Delete an old file at the result path.
@@ -201,7 +202,9 @@ RepairOutcome Run(const RepairFiles& files, const Source& source, const Structur
   staged.place(files.resultFile, result_blob_file, files.result);
   own.removeAll();
   if (!platform::FileExists(result_blob)) result_blob.clear();
-  outcome.message = CompletionMessage(files.result, result_blob, outcome.salvage, note);
+  MendedDamage mended;
+  mended.headerFromIntact = !outcome.headerFromIntact.empty();
+  outcome.message = CompletionMessage(files.result, result_blob, outcome.salvage, note, mended);
   return outcome;
 }
 
@@ -240,8 +243,8 @@ RepairOutcome RepairRebuilt(const std::string& damaged, const std::string& resul
       damaged, {given ? &*given : nullptr, structureFile, InferenceInUse()}, platform::NamePart(files.resultFile));
   const StructureNote note = NoteOn(rebuilt, structureFile);
   RepairOutcome outcome = Run(files,
-             {[&](const std::string& working, WorkingCopyNotes&) {
-                return AssembleRebuiltCopy(damaged, rebuilt.bytes, rebuilt.dataStart, working);
+             {[&](const std::string& working, WorkingCopyNotes& notes) {
+                return AssembleRebuiltCopy(damaged, rebuilt.bytes, rebuilt.dataStart, working, &notes);
               },
               [&](StagedResult& staged, bool blobs) { staged.createEmpty(rebuilt.bytes, blobs, result); },
               kRebuiltGraftMessages, rebuilt.bytes.size(), rebuilt.dataStart},

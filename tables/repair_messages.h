@@ -80,6 +80,11 @@ inline constexpr char kNotATableHeader[] =
 // its password;
 inline constexpr char kDamagedEncrypted[] =
     "ОШИБКА! Поврежденная таблица зашифрована (защищена паролем): без пароля ее записи не прочитать.";
+// a damaged table whose header is gone and whose .MB shows it encrypted:
+// its blocks are read with what its header held;
+inline constexpr char kEncryptedWithoutHeader[] =
+    "ОШИБКА! Поврежденная таблица зашифрована (защищена паролем): это видно по ее файлу .MB. "
+    "Заголовок таблицы поврежден, а зашифрованную таблицу без ее заголовка восстановить нельзя.";
 // a file with no data block after the header;
 inline constexpr char kNoDataBlocks[] =
     "ОШИБКА! В поврежденном файле нет ни одного блока данных: восстанавливать нечего.";

@@ -69,6 +69,10 @@ std::vector<std::string> SalvageFindings(const engine::SalvageReport& report) {
     if (n == 0) continue;
     const bool block = engine::IsBlockReason(reason);
     const engine::SalvageAction action = engine::ActionOf(reason);
+    // Bytes no link names while the chain runs whole (a free block whose
+    // header went bad, junk after the table) are no part of the table: the
+    // engine never reads them, and the repair loses nothing by them.
+    if (action == engine::SalvageAction::kIgnored) continue;
     std::string line = std::to_string(n) + (block ? (n == 1 ? " block" : " blocks") : (n == 1 ? " record" : " records"));
     line += action == engine::SalvageAction::kRejected ? " rejected" :
             action == engine::SalvageAction::kKeptDoubtful ? " kept with doubt" : " set aside";

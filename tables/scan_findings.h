@@ -29,7 +29,8 @@ struct RejectedBlocks {
 };
 RejectedBlocks RejectedBlocksOf(const engine::TableReader& reader);
 // One line per reason the salvage report counts: how many blocks or records
-// were rejected, or kept with doubt, and the first of them.
+// were rejected, set aside or kept with doubt, and the first of them; bytes
+// that are no part of the table (not-in-table) give none.
 std::vector<std::string> SalvageFindings(const engine::SalvageReport& report);
 
 }  // namespace goodsfix

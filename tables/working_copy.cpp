@@ -34,7 +34,9 @@
 //   working[0, h)          = the header written for the structure (h bytes)
 //   working[h, ...)        = damaged[dataStart, size(d))
 //
-// and a read error anywhere in the damaged file stops the repair.
+// and a sector the disk will not give costs its data block alike, named by
+// its offset in the damaged file; only a file of which nothing from
+// dataStart on reads stops the repair.
 #include "tables/working_copy.h"
 
 #include <algorithm>
@@ -46,6 +48,7 @@
 #include "tables/format/header.h"
 #include "tables/held_file.h"
 #include "tables/repair_messages.h"
+#include "tables/sector_read.h"
 
 namespace goodsfix {
 
@@ -195,86 +198,61 @@ void KeepDamagedBlockStart(File& damaged, File& working, std::size_t headerEnd) 
   }
 }
 
-// A run of the damaged file the system would not give, and its words.
-struct Unread {
-  std::uint64_t offset = 0;
-  std::uint64_t length = 0;
-  std::string reason;
-};
-
-constexpr std::size_t kSectorSize = 512;
-
-// Reads n bytes at offset a sector at a time, after a read of them all
-// failed: what the disk gives is kept, a sector it will not give is zero
-// bytes and noted. Returns the bytes the file holds there.
-std::size_t ReadSectors(File& file, std::uint64_t offset, char* out, std::size_t n, std::vector<Unread>& unread) {
-  std::size_t done = 0;
-  while (done < n) {
-    const std::uint64_t at = offset + done;
-    const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(kSectorSize - at % kSectorSize, n - done));
-    try {
-      const std::size_t got = file.readAt(at, out + done, piece);
-      done += got;
-      if (got < piece) break;  // the end of the file
-    } catch (const SystemError& e) {
-      std::fill(out + done, out + done + piece, '\0');
-      if (!unread.empty() && unread.back().offset + unread.back().length == at && unread.back().reason == e.systemText())
-        unread.back().length += piece;
-      else
-        unread.push_back({at, piece, e.systemText()});
-      done += piece;
-    }
-  }
-  return done;
-}
-
-// Copies the damaged file from the graft on to the working file. A run the
-// disk will not give is read again a sector at a time; the sectors it still
-// will not give go over as zero bytes and are returned. Nothing read at all
-// is the end: the file is unreadable.
-std::vector<Unread> StreamDamaged(File& damaged, File& working) {
-  std::vector<Unread> unread;
+// Copies the damaged file from offset from on to the working file. A run
+// the disk will not give is read again a sector at a time; the sectors it
+// still will not give go over as zero bytes and are returned. Nothing read
+// at all is the end: the file is unreadable.
+std::vector<UnreadRun> StreamDamaged(File& damaged, File& working, std::uint64_t from) {
+  std::vector<UnreadRun> unread;
   std::uint64_t length = 0;
   try {
     length = damaged.size();
   } catch (const SystemError&) {
     throw Error(kStreamReadError);
   }
-  std::vector<char> buffer(kStreamBufferSize);
-  std::uint64_t offset = format::kGraftSize;
+  std::vector<std::uint8_t> buffer(kStreamBufferSize);
+  std::uint64_t offset = from;
   while (offset < length) {
     const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), length - offset));
-    std::size_t got = 0;
-    try {
-      got = damaged.readAt(offset, buffer.data(), n);
-    } catch (const SystemError&) {
-      got = ReadSectors(damaged, offset, buffer.data(), n, unread);
-    }
+    const std::size_t got = ReadSectorBySector(damaged, offset, buffer.data(), n, unread);
     if (got == 0) break;
-    WriteAll(working, buffer, got);
+    try {
+      working.write(buffer.data(), got);
+    } catch (const SystemError&) {
+      throw Error(kStreamWriteError);
+    }
     offset += got;
   }
-  std::uint64_t lost = 0;
-  for (const Unread& u : unread) lost += u.length;
-  if (offset > format::kGraftSize && lost == offset - format::kGraftSize) throw Error(kStreamReadError);
+  if (offset > from && UnreadBytesIn(unread, from, offset - from) == offset - from) throw Error(kStreamReadError);
   return unread;
+}
+
+// Where the data blocks lie: block 1 at damagedStart in the damaged file
+// and at workingStart in the working copy.
+struct BlockGrid {
+  std::uint64_t damagedStart = 0, workingStart = 0, blockSize = 0;
+};
+
+// The block size a header's fixed part gives; a read error when it gives
+// none (the header is what the sectors lost).
+std::uint64_t BlockSizeOf(const std::uint8_t* header, std::size_t size, std::uint64_t* headerSize = nullptr) {
+  format::TableHeader fixed;
+  try {
+    fixed = format::DecodeFixedHeader(format::Bytes(header, size));
+  } catch (const format::FormatError&) {
+    throw Error(kStreamReadError);
+  }
+  if (fixed.blockSize() == 0) throw Error(kStreamReadError);
+  if (headerSize != nullptr) *headerSize = fixed.headerSize;
+  return fixed.blockSize();
 }
 
 // The data blocks a run the disk would not give touches, each zero bytes
 // in the working copy, whole (the engine rejects a zeroed block and keeps
-// nothing of it). A run inside the header stops the repair: the table's
-// structure would be a guess.
-std::vector<UnreadableBlock> ZeroUnreadBlocks(const std::vector<Unread>& unread, const std::vector<char>& graft,
+// nothing of it), named by their offsets in the damaged file. A run before
+// block 1 stops the repair: the table's structure would be a guess.
+std::vector<UnreadableBlock> ZeroUnreadBlocks(const std::vector<UnreadRun>& unread, const BlockGrid& grid,
                                               File& working) {
-  format::TableHeader fixed;
-  try {
-    fixed = format::DecodeFixedHeader(
-        format::Bytes(reinterpret_cast<const std::uint8_t*>(graft.data()), graft.size()));
-  } catch (const format::FormatError&) {
-    throw Error(kStreamReadError);
-  }
-  const std::uint64_t blockSize = fixed.blockSize();
-  if (blockSize == 0) throw Error(kStreamReadError);
   std::uint64_t length = 0;
   try {
     length = working.size();
@@ -282,17 +260,18 @@ std::vector<UnreadableBlock> ZeroUnreadBlocks(const std::vector<Unread>& unread,
     throw Error(kStreamWriteError);
   }
   std::vector<UnreadableBlock> blocks;
-  const std::vector<char> zeros(static_cast<std::size_t>(blockSize), '\0');
-  for (const Unread& u : unread) {
-    if (u.offset < fixed.headerSize) throw Error(kStreamReadError);
-    const std::uint64_t first = (u.offset - fixed.headerSize) / blockSize;
-    const std::uint64_t last = (u.offset + u.length - 1 - fixed.headerSize) / blockSize;
+  const std::vector<char> zeros(static_cast<std::size_t>(grid.blockSize), '\0');
+  for (const UnreadRun& u : unread) {
+    if (u.offset < grid.damagedStart) throw Error(kStreamReadError);
+    const std::uint64_t first = (u.offset - grid.damagedStart) / grid.blockSize;
+    const std::uint64_t last = (u.offset + u.length - 1 - grid.damagedStart) / grid.blockSize;
     for (std::uint64_t b = first; b <= last; ++b) {
       const auto number = static_cast<std::uint32_t>(std::min<std::uint64_t>(b + 1, 0xFFFFFFFFu));
       if (!blocks.empty() && blocks.back().block == number) continue;
-      blocks.push_back({number, std::max(u.offset, fixed.headerSize + b * blockSize), u.reason});
-      const std::uint64_t start = fixed.headerSize + b * blockSize;
-      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(blockSize, length - start));
+      blocks.push_back({number, std::max(u.offset, grid.damagedStart + b * grid.blockSize), u.reason});
+      const std::uint64_t start = grid.workingStart + b * grid.blockSize;
+      if (start >= length) continue;
+      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(grid.blockSize, length - start));
       try {
         working.writeAt(start, zeros.data(), n);
       } catch (const SystemError&) {
@@ -338,7 +317,7 @@ File AssembleWorkingCopy(const std::string& damaged, const std::string& intact,
       throw Error(kStreamReadError);
     }
     WriteAll(working_file, buffer, format::kGraftSize);
-    const std::vector<Unread> unread = StreamDamaged(damaged_file, working_file);
+    const std::vector<UnreadRun> unread = StreamDamaged(damaged_file, working_file, format::kGraftSize);
     KeepDamagedBlockStart(damaged_file, working_file, GraftedHeaderEnd(intact_file));
     if (!problem.empty()) {
       try {
@@ -347,28 +326,35 @@ File AssembleWorkingCopy(const std::string& damaged, const std::string& intact,
         throw Error(kStreamWriteError);
       }
     }
-    if (!unread.empty()) met.unreadable = ZeroUnreadBlocks(unread, buffer, working_file);
+    if (!unread.empty()) {
+      std::uint64_t headerSize = 0;
+      const std::uint64_t blockSize =
+          BlockSizeOf(reinterpret_cast<const std::uint8_t*>(buffer.data()), buffer.size(), &headerSize);
+      met.unreadable = ZeroUnreadBlocks(unread, {headerSize, headerSize, blockSize}, working_file);
+    }
   });
   if (notes != nullptr) *notes = std::move(met);
   return result;
 }
 
 File AssembleRebuiltCopy(const std::string& damaged, const std::vector<std::uint8_t>& header,
-                         std::uint64_t dataStart, const std::string& working) {
+                         std::uint64_t dataStart, const std::string& working, WorkingCopyNotes* notes) {
   File damaged_file = OpenSource(damaged);
-  return Filled(CreateTarget(working), [&](File& working_file) {
+  WorkingCopyNotes met;
+  File result = Filled(CreateTarget(working), [&](File& working_file) {
     try {
       working_file.write(header.data(), header.size());
     } catch (const SystemError&) {
       throw Error(kStreamWriteError);
     }
-    try {
-      damaged_file.seek(dataStart);
-    } catch (const SystemError&) {
-      throw Error(kStreamReadError);
+    const std::vector<UnreadRun> unread = StreamDamaged(damaged_file, working_file, dataStart);
+    if (!unread.empty()) {
+      const BlockGrid grid{dataStart, header.size(), BlockSizeOf(header.data(), header.size())};
+      met.unreadable = ZeroUnreadBlocks(unread, grid, working_file);
     }
-    StreamRest(damaged_file, working_file);
   });
+  if (notes != nullptr) *notes = std::move(met);
+  return result;
 }
 
 File CopyCompanion(const std::string& from, const std::string& to) {

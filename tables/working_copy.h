@@ -69,9 +69,11 @@ platform::File AssembleWorkingCopy(const std::string& damaged, const std::string
 // The working copy of a repair without an intact table: header (written
 // from the table's structure) followed by the damaged table's bytes from
 // dataStart on, where its block 1 starts. Opens, creates and fails as
-// AssembleWorkingCopy does.
+// AssembleWorkingCopy does; notes, if given, gets the data blocks the
+// damaged file would not give (offsets in the damaged file).
 platform::File AssembleRebuiltCopy(const std::string& damaged, const std::vector<std::uint8_t>& header,
-                                   std::uint64_t dataStart, const std::string& working);
+                                   std::uint64_t dataStart, const std::string& working,
+                                   WorkingCopyNotes* notes = nullptr);
 
 // A plain streamed copy of a companion file (the damaged table's blob file
 // for the working copy) into a new file of ours, source held without

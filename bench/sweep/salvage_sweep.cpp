@@ -279,8 +279,12 @@ class SampleSweep {
     }
     for (std::size_t v = 0; v < variants_.size(); ++v) {
       const Variant& variant = variants_[v];
+      // The working copy: the intact table's first 300 bytes, or only its
+      // header where that ends before them (the repair keeps the damaged
+      // file's own block 1 there), then the damaged file.
       std::vector<std::uint8_t> working = file;
-      std::copy(variant.head.begin(), variant.head.end(), working.begin());
+      const auto grafted = static_cast<std::ptrdiff_t>(std::min(variant.head.size(), shape_.headerSize));
+      std::copy(variant.head.begin(), variant.head.begin() + grafted, working.begin());
       const RepairRun repair = RunRepair(dir_ + "/damaged.db", variant.intact, dir_ + "/result.db");
       ++figures.runs;
       Figures one;
@@ -292,8 +296,14 @@ class SampleSweep {
       if (v == 0 && checkUsable_ && std::equal(working.begin() + static_cast<std::ptrdiff_t>(from),
                                working.begin() + static_cast<std::ptrdiff_t>(kGraft),
                                checked.begin() + static_cast<std::ptrdiff_t>(from))) {
+        // Check judges the file, the repair what came back. A file whose
+        // links or header past the graft are damaged is damaged (the host
+        // engine follows those links and reads that header) even where
+        // every record came back; the repair tells such damage, mended, in
+        // a line of its own without a warning. So check's 'damaged' is
+        // matched by a loss, a doubt, or damage the repair tells it mended.
         const bool checkSays = check.verdict != CheckVerdict::kOk;
-        const bool repairSays = repair.refused || repair.lossOrDoubt;
+        const bool repairSays = repair.refused || repair.lossOrDoubt || repair.toldMended;
         if (checkSays != repairSays) {
           ++one.checkDisagrees;
           detail += std::string("; check says ") + (checkSays ? "damaged: " + check.firstReason : "ok");

@@ -10,8 +10,8 @@
 // (zeroed, or random bytes, in turn).
 //
 // A record is touched when any of its bytes in the working copy (the intact
-// table's first 300 bytes, then the damaged file) differs from the undamaged
-// table. Records are compared byte for byte, blob fields by their leader,
+// table's first 300 bytes, or its header alone where that is shorter, then
+// the damaged file) differs from the undamaged table. Records are compared byte for byte, blob fields by their leader,
 // length and value (their place in the .MB is the writer's). Per repair:
 //
 //   changed silently  a result record that is no record of the table, but
@@ -36,8 +36,10 @@
 //                     second copy of a record included)
 //   check disagrees   check on the damaged table with its own first 300
 //                     bytes says 'damaged' or 'unreadable' where the repair
-//                     with the whole intact table reports no loss and no
-//                     doubt, or the other way round (once per case)
+//                     with the whole intact table reports no loss, no doubt
+//                     and no damage mended (links, the header past the
+//                     graft: told without a warning), or the other way
+//                     round (once per case)
 //   flags             result records the salvage account lists as kept with
 //                     doubt (allowed)
 // Every figure but the flags must be zero.

@@ -114,6 +114,7 @@ RepairRun RunRepair(const std::string& damaged, const std::string& intact, const
     run.recordsDoubtful = s.recordsDoubtful();
     run.lossOrDoubt = s.lostSomething() || run.recordsDoubtful > 0;
     run.recordLossOrDoubt = s.blocksRejected() + s.recordsRejected() + s.recordsSetAside() + run.recordsDoubtful > 0;
+    run.toldMended = s.count(engine::SalvageReason::kDamagedLinks) > 0 || !outcome.headerFromIntact.empty();
     // What the message tells lost: up to the most the rejected blocks could
     // hold, or only the least where blocks went past the file's end.
     const engine::SalvageReport::LostRecords lost = s.recordsLost();
@@ -127,6 +128,7 @@ RepairRun RunRepair(const std::string& damaged, const std::string& intact, const
                   std::to_string(s.blocksRejected()) + ", records rejected " + std::to_string(s.recordsRejected()) +
                   ", set aside " + std::to_string(s.recordsSetAside()) + ", doubtful " +
                   std::to_string(run.recordsDoubtful) + ", blobs unreadable " + std::to_string(s.blobsUnreadable);
+    if (!outcome.headerFromIntact.empty()) run.summary += ", header from the intact table";
     for (std::size_t i = 0; i < engine::kSalvageReasonCount; ++i) {
       const auto reason = static_cast<engine::SalvageReason>(i);
       if (s.count(reason) > 0) run.summary += "; " + std::string(engine::ReasonName(reason)) + " " + std::to_string(s.count(reason));

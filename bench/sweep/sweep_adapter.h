@@ -92,6 +92,9 @@ struct RepairRun {
   bool lossOrDoubt = false;
   // The same, blob values aside.
   bool recordLossOrDoubt = false;
+  // The message tells of damage the repair met and mended at no cost
+  // (links between blocks, the header past the graft), with no warning.
+  bool toldMended = false;
   // Records the account counts as left out or set aside (records of a
   // block rejected whole only where the account gives their number).
   std::uint64_t recordsReportedLost = 0;

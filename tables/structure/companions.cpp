@@ -1,6 +1,7 @@
 #include "tables/structure/companions.h"
 
 #include <algorithm>
+#include <set>
 
 #include "tables/format/blob_file.h"
 #include "tables/format/data_block.h"
@@ -81,6 +82,21 @@ std::optional<ValidityFile> ReadValidityFile(ByteReader& val, std::string* probl
     at = static_cast<std::size_t>(end - b.begin()) + 1;
   }
   return file;
+}
+
+bool BlobFileLooksEncrypted(ByteReader& mb) {
+  constexpr std::size_t kPart = 256;
+  // Fewer different byte values than this in the pattern: a fill, not a
+  // cipher's output.
+  constexpr std::size_t kVariedValues = 64;
+  const std::vector<std::uint8_t> block = mb.read(0, format::kMbUnit);
+  if (block.size() < format::kMbUnit) return false;
+  const auto part = [&](std::size_t i) { return block.begin() + static_cast<std::ptrdiff_t>(i * kPart); };
+  for (std::size_t i = 2; i < format::kMbUnit / kPart; ++i) {
+    if (!std::equal(part(1), part(2), part(i))) return false;
+  }
+  const std::set<std::uint8_t> values(part(1), part(2));
+  return values.size() >= kVariedValues;
 }
 
 std::unique_ptr<BlobFileReader> BlobFileReader::Open(std::unique_ptr<ByteReader> file) {

@@ -64,6 +64,13 @@ struct ValidityFile {
 
 std::optional<ValidityFile> ReadValidityFile(ByteReader& val, std::string* problem);
 
+// True when the .MB's header block reads as an encrypted one, as an
+// encrypted table's .MB is encrypted with it: the block's 256-byte parts
+// past the first are one pattern of varied bytes, repeated. A blob file's
+// header block is zero bytes past its first few; noise, stale bytes or
+// another file do not repeat themselves so.
+bool BlobFileLooksEncrypted(ByteReader& mb);
+
 // The .MB, checked once per pointer and length.
 class BlobFileReader : public BlobFile {
  public:

@@ -14,6 +14,9 @@ constexpr std::size_t kLongTableName = 261;
 constexpr std::size_t kParadox35Tail = 6;
 constexpr std::size_t kMaxFields = 255;
 constexpr std::size_t kMaxSortOrderName = 16;
+// A field name has 1 to 25 characters, then its NUL.
+constexpr std::size_t kMinNameBytes = 2;
+constexpr std::size_t kMaxNameBytes = 26;
 
 bool NameByte(std::uint8_t b) { return b >= 0x20 && b != 0x7F; }
 
@@ -79,6 +82,54 @@ bool PlausibleNumbers(const std::vector<std::uint16_t>& numbers) {
   return std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
 }
 
+// The names that survive whole before end (the NUL of the last name), for
+// a table of count fields whose names are damaged at their start: read
+// backwards, a name is whole when the byte before it is the NUL ending the
+// name before, which itself follows a NUL (damage that is noise seldom
+// forges both), or when it starts where the first name must start. The layout (short or long table name)
+// is set when the names' place leaves room for one of them only.
+void ReadLastNames(format::Bytes b, std::size_t end, std::size_t count, HeaderTail& tail) {
+  std::vector<std::string> last;  // backwards
+  std::size_t firstStart = end;
+  std::size_t pos = end;  // the NUL after the name being read
+  const std::size_t shortAt = NamesStart(count, kShortTableName, true);
+  const std::size_t longAt = NamesStart(count, kLongTableName, true);
+  while (last.size() < count && pos > 0) {
+    std::size_t s = pos;
+    while (s > 0 && b[s - 1] != 0 && NameByte(b[s - 1])) --s;
+    if (s == pos || pos - s + 1 > kMaxNameBytes) break;
+    const bool first = last.size() + 1 == count;
+    // The name before ends just before this one and itself starts after a
+    // NUL: noise rarely makes both.
+    std::size_t r = s >= 2 ? s - 1 : 0;
+    while (r > 0 && b[r - 1] != 0 && NameByte(b[r - 1])) --r;
+    const bool whole = !first && s >= 2 && b[s - 1] == 0 && r < s - 1 && r > 0 && b[r - 1] == 0;
+    const bool atStart = first && (s == shortAt || s == longAt);
+    if (!whole && !atStart) break;
+    last.emplace_back(reinterpret_cast<const char*>(b.data() + s), pos - s);
+    firstStart = s;
+    if (s == 0) break;
+    pos = s - 1;
+  }
+  if (last.empty()) return;
+  // The fields before the surviving names fill what lies between the
+  // names' start and the first surviving name.
+  const std::size_t before = count - last.size();
+  auto fits = [&](std::size_t at) {
+    if (at > firstStart) return false;
+    const std::size_t room = firstStart - at;
+    return room >= before * kMinNameBytes && room <= before * kMaxNameBytes;
+  };
+  const bool shortFits = fits(shortAt), longFits = fits(longAt);
+  if (!shortFits && !longFits) return;  // not this table's names
+  if (shortFits != longFits) {
+    tail.layout = shortFits ? TailLayout::kShortName : TailLayout::kLongName;
+    tail.tableName = TableName(b, count, shortFits ? kShortTableName : kLongTableName, true);
+  }
+  tail.partNames.assign(before, std::string());
+  tail.partNames.insert(tail.partNames.end(), last.rbegin(), last.rend());
+}
+
 // Versions 4.x and later: ... names, numbers, sort order name, NULs.
 bool ReadWithNumbers(format::Bytes b, std::size_t end, HeaderTail& tail) {
   // The sort order name: the last text before the padding.
@@ -131,6 +182,7 @@ bool ReadWithNumbers(format::Bytes b, std::size_t end, HeaderTail& tail) {
     found->fieldCount = count;
     found->fieldNumbers = numbers;
     found->sortOrderID = sortOrder;
+    ReadLastNames(b, p - 1, count, *found);
   }
   tail = *found;
   return true;

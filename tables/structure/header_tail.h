@@ -12,7 +12,11 @@
 // header's end): the count fixes where the names must start, and the names
 // must end where the numbers start. When the names themselves are damaged,
 // field numbers 1, 2, ..., N just before the sort order name, preceded by
-// the end of a name, still give the count.
+// the end of a name, still give the count; the names that survive whole
+// after the damage (each preceded by the end of the name before it, or
+// starting where the first name must start) are then the last fields'
+// names, and where they start tells the table name's length (79 or 261
+// bytes) when only one of the two leaves room for the names before them.
 //
 // The field type array lies near the header's start; when a count is known
 // and the array at its place holds types and sizes a table can have, it is
@@ -43,6 +47,9 @@ struct HeaderTail {
   TailLayout layout = TailLayout::kNone;
   std::size_t fieldCount = 0;              // 0: not known
   std::vector<std::string> names;          // fieldCount names, when they survive
+  // When only the last names survive whole: fieldCount entries, empty for
+  // the fields whose names were lost; else empty.
+  std::vector<std::string> partNames;
   std::vector<std::uint16_t> fieldNumbers; // from version 4.x on
   std::string sortOrderID;
   std::string tableName;                   // when it survives

@@ -127,9 +127,12 @@ class Inferrer {
     if (length == 0) return refuse("файл пуст");
     const std::vector<std::uint8_t> prefix =
         file->read(0, static_cast<std::size_t>(std::min<std::uint64_t>(length, kGeometryPrefix)));
+    if (!prefix.empty() && file->unreadIn(0, prefix.size()) == prefix.size()) return unreadable();
     judgeHeader(prefix);
     if (encrypted_) return refuse("таблица зашифрована паролем: без пароля её записи не прочесть");
     const auto geometry = FindGeometry(prefix, length);
+    // Blocks the disk would not give may be the ones that were not found.
+    if (!geometry && file->unreadIn(0, prefix.size()) > 0) return unreadable();
     if (!geometry) {
       if (plausible_ && length <= header_.headerSize) {
         out_.noRecords = true;
@@ -139,6 +142,11 @@ class Inferrer {
         return refuse("файл слишком короток (" + ByteCount(static_cast<std::size_t>(length)) +
                       "): в нём не больше одного блока, и ни заголовок, ни блок с записями за ним "
                       "не читаются; по такому файлу его структуру не восстановить");
+      if (auto mb = companion(fmt::kBlobExtension); mb && BlobFileLooksEncrypted(*mb)) {
+        out_.encrypted = true;
+        return refuse("в файле не найдено блоков данных таблицы Paradox, а файл .MB рядом с ним зашифрован: "
+                      "таблица зашифрована паролем");
+      }
       return refuse("в файле не найдено блоков данных таблицы Paradox: это не таблица, "
                     "она зашифрована или повреждена целиком");
     }
@@ -148,7 +156,14 @@ class Inferrer {
                             std::to_string(geometry_.headerSize) + "-го байта: связей между блоками, что сходятся, " +
                             std::to_string(geometry_.linkedPairs) + " из " +
                             std::to_string(geometry_.blocksLookedAt) + " просмотренных блоков");
-    blocks_ = SampleBlocks(*file, geometry_);
+    std::uint32_t unread = 0;
+    blocks_ = SampleBlocks(*file, geometry_, &unread);
+    if (unread > 0) {
+      unreadBlocks_ = true;
+      if (blocks_.empty()) return unreadable();
+      out_.evidence.push_back("блоков, что диск не дал прочесть (ошибка чтения): " + std::to_string(unread) +
+                              " — в выборку не вошли");
+    }
     openCompanions();
     headerBytes_.assign(prefix.begin(),
                         prefix.begin() + static_cast<std::ptrdiff_t>(std::min(prefix.size(), geometry_.headerSize)));
@@ -156,6 +171,7 @@ class Inferrer {
     if (!findRecordSize()) return;
     records_ = SampleRecords(blocks_, geometry_.blockSize, recordSize_);
     if (records_.count() == 0) {
+      if (unreadBlocks_) return unreadable();
       out_.noRecords = true;
       return refuse("в таблице нет записей");
     }
@@ -168,6 +184,13 @@ class Inferrer {
   void refuse(const std::string& why) {
     out_.structure.reset();
     out_.undetermined.push_back(why);
+  }
+
+  // What the disk would not give is all there was to read (or all that
+  // could hold records): no conclusion, about the structure or the records.
+  void unreadable() {
+    out_.unreadable = true;
+    refuse("диск не дал прочесть файл (ошибка чтения)");
   }
 
   void judgeHeader(const std::vector<std::uint8_t>& prefix) {
@@ -225,6 +248,10 @@ class Inferrer {
       found = FindRecordSize(blocks_, geometry_.blockSize, 0, blobs_.get());
     }
     if (found.noRecords) {
+      if (unreadBlocks_) {
+        unreadable();
+        return false;
+      }
       out_.noRecords = true;
       refuse("в таблице нет записей");
       return false;
@@ -341,10 +368,14 @@ class Inferrer {
     }
     if (tail_.fieldCount != 0 && (!validity_ || validity_->fields.size() == tail_.fieldCount)) {
       q.fieldCount = tail_.fieldCount;
+      std::size_t lastNames = 0;
+      for (const std::string& name : tail_.partNames) lastNames += !name.empty();
       out_.evidence.push_back("число полей (" + std::to_string(tail_.fieldCount) +
                               ") — из уцелевшего хвоста заголовка" +
-                              (tail_.names.empty() ? "" : ", с именами полей"));
-      if (names.empty()) names = tail_.names;
+                              (!tail_.names.empty() ? ", с именами полей"
+                               : lastNames != 0    ? ", с именами последних " + std::to_string(lastNames) + " полей"
+                                                   : ""));
+      if (names.empty()) names = tail_.names.empty() ? tail_.partNames : tail_.names;
     }
     Layout layout = FindLayout(records_, q, blobs_.get());
     if (!layout.found && q.fieldCount) {
@@ -387,7 +418,8 @@ class Inferrer {
       if (names.size() == layout.fields.size()) spec.name = names[i];
       s.fields.push_back(spec);
     }
-    out_.namesRecovered = names.size() == layout.fields.size();
+    out_.namesRecovered = names.size() == layout.fields.size() &&
+                          std::none_of(names.begin(), names.end(), [](const std::string& n) { return n.empty(); });
     if (index_ && KeysAgree(index_->keys, s.fields)) s.keyFields = static_cast<std::uint16_t>(index_->keys.size());
     else out_.choices.push_back(
         "ключевая ли таблица, по файлу не определить (.PX нет): результат без ключа, записи в прежнем порядке");
@@ -501,6 +533,7 @@ class Inferrer {
   fmt::HeaderVerdict verdict_;
   fmt::TableHeader header_;
   bool plausible_ = false, encrypted_ = false;
+  bool unreadBlocks_ = false;  // blocks left out of the sample for read errors
   Geometry geometry_;
   std::vector<SampledBlock> blocks_;
   std::vector<std::uint8_t> headerBytes_;

@@ -44,6 +44,15 @@ struct Inference {
   // The file is a table with no record to read: nothing to restore, whatever
   // the structure (undetermined says so too).
   bool noRecords = false;
+  // The disk gave read errors for all the inference needed (the file's
+  // start, or every block it sampled): nothing was inferred, and nothing
+  // can be said of the records either. A block with a sector the disk will
+  // not give is otherwise left out of the sample.
+  bool unreadable = false;
+  // No block reads as a table's and the .MB beside the file is encrypted:
+  // the table is encrypted, and without its header (which holds what the
+  // blocks are read with) nothing can be read.
+  bool encrypted = false;
   // What the result may have lost although every value read is right:
   // fields empty in every record that a text field's padding may hide when
   // nothing tells how many fields the table had. One item a line; the

@@ -60,7 +60,7 @@ std::optional<double> PeriodMatch(const std::vector<SampledBlock>& blocks, std::
 
 }  // namespace
 
-std::vector<SampledBlock> SampleBlocks(ByteReader& file, const Geometry& g) {
+std::vector<SampledBlock> SampleBlocks(ByteReader& file, const Geometry& g, std::uint32_t* unreadable) {
   std::set<std::uint32_t> numbers;
   for (std::uint32_t n = 1; n <= std::min(g.blocks, kFirstBlocks); ++n) numbers.insert(n);
   if (g.blocks > kFirstBlocks) {
@@ -73,7 +73,12 @@ std::vector<SampledBlock> SampleBlocks(ByteReader& file, const Geometry& g) {
   for (std::uint32_t n : numbers) {
     SampledBlock b;
     b.number = n;
-    b.bytes = file.read(format::BlockOffset(g.headerSize, g.blockSize, n), g.blockSize);
+    const std::uint64_t offset = format::BlockOffset(g.headerSize, g.blockSize, n);
+    b.bytes = file.read(offset, g.blockSize);
+    if (file.unreadIn(offset, b.bytes.size()) > 0) {
+      if (unreadable != nullptr) ++*unreadable;
+      continue;
+    }
     if (b.bytes.size() < format::kBlockHeaderSize) continue;
     b.header = format::DecodeBlockHeader(b.bytes);
     const auto limit = static_cast<long>(g.blockSize);

@@ -40,7 +40,10 @@ struct SampledBlock {
   bool plausible = false;           // links and count a table writes
 };
 
-std::vector<SampledBlock> SampleBlocks(ByteReader& file, const Geometry& geometry);
+// A block with a sector the disk would not give is left out, and counted in
+// unreadable when that is given.
+std::vector<SampledBlock> SampleBlocks(ByteReader& file, const Geometry& geometry,
+                                       std::uint32_t* unreadable = nullptr);
 
 struct RecordSizeFinding {
   std::size_t recordSize = 0;           // 0: not settled

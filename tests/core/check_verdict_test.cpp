@@ -109,5 +109,51 @@ TEST(CheckVerdict, HeaderDamageBeforeReadableBlocksIsDamagedElseUnreadable) {
   }
 }
 
+// A block no link names while the chain runs whole from its first to its
+// last block, as the header counts it, is a free block: the engine never
+// reads it, so whatever its bytes hold is no damage of the table. A block of
+// the chain with the same bytes is.
+TEST(CheckVerdict, AFreeBlockOutsideAWholeChainIsNoDamage) {
+  // Blocks 1-3 the chain, block 4 freed (no records, linked by nothing).
+  TableFixture t;
+  t.addBlock({1, 2, 3});
+  t.addBlock({4, 5});
+  t.addBlock({6, 7, 8});
+  t.addBlock({});
+  t.blocks[2].next = 0;
+  t.blocks[3].next = 0;
+  t.blocks[3].prev = 1;
+  t.blocks[3].staleTail = {t.record(9, "r9")};
+  t.lastBlock = 3;
+  const auto freeOne = [&t]() { return t.image().setLe16(0x0A, 3); };
+  const std::size_t block4 = t.image().blockOffset(4);
+  const std::size_t block3 = t.image().blockOffset(3);
+  const Case cases[] = {
+      {"the free block as the engine leaves it", [&](const TableFixture&, const std::string& path) {
+         freeOne().write(path);
+       }, "ok"},
+      {"its count not a record count", [&](const TableFixture&, const std::string& path) {
+         freeOne().setLe16(block4 + 4, 0x7FFF).write(path);
+       }, "ok"},
+      {"its header noise", [&](const TableFixture&, const std::string& path) {
+         freeOne().patch(block4, Noise(6, 3)).write(path);
+       }, "ok"},
+      {"its header and first record zeroed", [&](const TableFixture&, const std::string& path) {
+         freeOne().zero(block4, 6 + 12).write(path);
+       }, "ok"},
+      {"the last block of the chain with that count", [&](const TableFixture&, const std::string& path) {
+         freeOne().setLe16(block3 + 4, 0x7FFF).write(path);
+       }, "damaged: records: header 8, file 5; 1 block rejected (bad-record-count): block 3: last record "
+          "offset 32767 is not a record count"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir dir;
+    const std::string path = dir.file("t.db");
+    c.make(t, path);
+    EXPECT_EQ(VerdictText(CheckTable(path)), c.verdict);
+  }
+}
+
 }  // namespace
 }  // namespace goodsfix

@@ -59,28 +59,55 @@ struct Case {
   const char* name;
   SalvageReport report;
   std::string summary;  // between the result's name and the instructions ('~': no-break space); empty: none
+  MendedDamage mended = {};
 };
 
 class CompletionMessageCases : public ::testing::TestWithParam<Case> {};
 
-TEST_P(CompletionMessageCases, SummaryComesFirstAndOnlyWhenSomethingWasLost) {
-  const std::string message = CompletionMessage("GoodsRes.db", "", GetParam().report);
+TEST_P(CompletionMessageCases, SummaryComesFirstAndWarnsOnlyWhenSomethingWasLost) {
+  const std::string message = CompletionMessage("GoodsRes.db", "", GetParam().report, nullptr, GetParam().mended);
   const std::string summary = GetParam().summary.empty() ? "" : "\r\n" + Held(GetParam().summary);
   EXPECT_EQ(message, kHead + summary + kInstructions);
-  // The summary is there exactly when the outcome is a loss or a doubt.
-  EXPECT_EQ(ResultOf(GetParam().report) != RepairResult::kWhole, !GetParam().summary.empty());
+  // The loss mark is there exactly when the outcome is a loss or a doubt;
+  // damage mended at no cost is told without it.
+  EXPECT_EQ(ResultOf(GetParam().report) != RepairResult::kWhole,
+            GetParam().summary.find(kLossMark) != std::string::npos);
 }
+
+const std::string kLinksMended =
+    "Связи между блоками поврежденной таблицы были нарушены: порядок записей восстановлен по уцелевшим связям, "
+    "все блоки с записями найдены.";
+const std::string kHeaderFromIntact =
+    "Описание полей в заголовке поврежденной таблицы повреждено: использовано описание из неповрежденной таблицы.";
 
 const Case kCases[] = {
     {"NothingLost", With({}), ""},
     {"DoubtfulOnlyWarns", With({{SalvageReason::kUnplacedBlock, 7}}),
      "ВНИМАНИЕ! Перенесено~записей:~100, из~них~могут~быть~неверны:~7."},
     // A block whose links were mended, all of its records read: no record
-    // is in doubt, so none is counted as one.
-    {"MendedLinksOnlyWarnsOfNoRecord", With({{SalvageReason::kDamagedLinks, 5}}), ""},
+    // is in doubt, so none is counted as one; the damage is told, with no
+    // warning.
+    {"MendedLinksAreToldWithoutAWarning", With({{SalvageReason::kDamagedLinks, 5}}), kLinksMended},
     {"MendedLinksBesideDoubtfulRecordsCountsRecordsOnly",
      With({{SalvageReason::kDamagedLinks, 5}, {SalvageReason::kZeroRun, 2}}),
-     "ВНИМАНИЕ! Перенесено~записей:~100, из~них~могут~быть~неверны:~2."},
+     "ВНИМАНИЕ! Перенесено~записей:~100, из~них~могут~быть~неверны:~2.\r\n" + kLinksMended},
+    // Links mended beside a block lost: every block was not found.
+    {"MendedLinksBesideABlockLost",
+     With({{SalvageReason::kDamagedLinks, 1}, {SalvageReason::kBadRecordCount, 0, 0, 40}}),
+     "ВНИМАНИЕ! Поврежденная таблица восстановлена не полностью. "
+     "Потеряно~записей:~от~0~до~40~из~100–140.\r\n"
+     "Перенесено~записей:~100. Не перенесено: поврежденных~блоков~—~1.\r\n"
+     "Связи между блоками поврежденной таблицы были нарушены: порядок записей восстановлен по уцелевшим "
+     "связям."},
+    // The damaged file's header past the graft did not serve: told, no
+    // warning, after the links.
+    {"HeaderFromIntactIsToldWithoutAWarning", With({{SalvageReason::kDamagedLinks, 2}}),
+     kLinksMended + "\r\n" + kHeaderFromIntact, MendedDamage{true}},
+    {"HeaderFromIntactAfterTheLoss", With({{SalvageReason::kCutByFileEnd, 9}}, 50),
+     "ВНИМАНИЕ! Поврежденная таблица восстановлена не полностью. Потеряно~записей:~9~из~59.\r\n"
+     "Перенесено~записей:~50. Не перенесено: поврежденных~записей~—~9.\r\n" + kHeaderFromIntact,
+     MendedDamage{true}},
+    {"BlocksNotInTheTableAreNotTold", With({{SalvageReason::kNotInTable, 1}}), ""},
     // Records counted one by one: the loss is exact, and so is the total.
     {"RecordsRejectedAreCountedExactly", With({{SalvageReason::kCutByFileEnd, 9}}, 50),
      "ВНИМАНИЕ! Поврежденная таблица восстановлена не полностью. Потеряно~записей:~9~из~59.\r\n"

@@ -2,14 +2,16 @@
 // (one unreadable 512-byte sector at the start of the file, or noise over
 // the names): the graft replaces only 300 bytes, so the working copy takes
 // the intact table's whole header where the damaged file's part past them
-// does not read or names another structure, and the report says so. Where
-// that part reads as the intact table's structure, it is kept.
+// does not read or names another structure, and the report and the
+// message say so. Where that part reads as the intact table's structure,
+// it is kept.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "tables/completion_message.h"
 #include "tables/engine/query.h"
 #include "tables/engine/table_reader.h"
 #include "tables/repair.h"
@@ -89,6 +91,10 @@ TEST(RepairHeaderTail, TakesTheIntactHeaderWhereTheDamagedOnePastTheGraftFails) 
       ASSERT_NO_THROW(outcome = RepairTable(dir.file("d.db"), dir.file("i.db"), dir.file("r.db")));
       EXPECT_EQ(!outcome.headerFromIntact.empty(), c.headerFromIntact) << outcome.headerFromIntact;
       EXPECT_FALSE(outcome.salvage.lostSomething());
+      // The message tells it, with no warning: nothing was lost by it.
+      const bool told = outcome.message.find("использовано описание из неповрежденной таблицы") != std::string::npos;
+      EXPECT_EQ(told, c.headerFromIntact) << outcome.message;
+      EXPECT_EQ(outcome.message.find(kLossMark), std::string::npos) << outcome.message;
       engine::TableReader result(dir.file("r.db"));
       std::vector<std::string> got;
       for (engine::RecordView r; result.next(&r);) got.emplace_back(r.bytes.begin(), r.bytes.end());

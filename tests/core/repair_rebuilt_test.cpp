@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/record_text.h"
 #include "tables/completion_message.h"
+#include "tables/engine/table_reader.h"
 #include "tables/error.h"
 #include "tables/format/header.h"
 #include "tables/format/header_write.h"
@@ -25,6 +27,8 @@
 #include "tests/core/table_records.h"
 #include "tests/core/writer_fixtures.h"
 #include "tests/support/file_snapshot.h"
+#include "tests/support/samples.h"
+#include "tests/support/structure_damage.h"
 #include "tests/support/table_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -463,6 +467,146 @@ TEST(RepairRebuiltTest, TheStructureFileIsNeverTheResult) {
     EXPECT_STREQ(e.what(), "Задано неуникальное имя восстановленного файла!");
   }
   EXPECT_EQ(ReadFileBytes(dir.file("s.db")), TextOf(Plain()));
+}
+
+// Every record of a table as the dump gives it, sorted: a table rebuilt
+// without its key gives them in the file's order.
+std::vector<std::string> SortedRecordLines(const std::string& table) {
+  engine::TableReader reader(table);
+  engine::RecordView record;
+  std::vector<std::string> lines;
+  while (reader.next(&record)) lines.push_back(cli::DumpRecordLine(reader, record.bytes));
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// The promise on every real table and each header damage: a repair without
+// an intact table that reports a whole, sound copy gives back the
+// original's records, value for value; anything less it refuses or tells.
+TEST(RepairRebuiltOnSamples, NeverGivesOtherRecordsWithoutSayingSo) {
+  GOODSFIX_REQUIRE_SAMPLES();
+  const std::string root = testing::SamplesDir();
+  std::size_t whole = 0;
+  for (const std::string& name : testing::SampleTables()) {
+    const std::string table = root + "/" + name;
+    std::optional<std::vector<std::string>> original;
+    try {
+      original = SortedRecordLines(table);
+    } catch (const std::exception&) {
+      // An encrypted table our engine does not read: judged by its repair's
+      // refusal alone.
+    }
+    for (const testing::HeaderDamage damage : testing::kHeaderDamages) {
+      SCOPED_TRACE(name + ", " + testing::HeaderDamageName(damage));
+      TempDir dir;
+      bool blocksHit = false;
+      std::string damaged;
+      try {
+        damaged = testing::CopyDamagedFamily(table, dir.path(), damage, 22, &blocksHit);
+      } catch (const std::exception&) {
+        continue;  // no header to damage
+      }
+      std::filesystem::create_directories(dir.file("out"));
+      const std::string result = dir.file("out") + "/result.db";
+      RepairOutcome outcome;
+      try {
+        outcome = RepairWithoutIntact(damaged, result);
+      } catch (const Error&) {
+        continue;  // refused, with its reason
+      }
+      if (outcome.result() != RepairResult::kWhole) continue;  // told
+      ASSERT_TRUE(original.has_value()) << "a table our engine cannot read came back whole";
+      EXPECT_EQ(SortedRecordLines(result), *original) << outcome.message;
+      ++whole;
+    }
+  }
+  EXPECT_GT(whole, 0u);
+}
+
+// Bytes that look like a cipher's: every value about as often.
+std::string Noise(std::size_t n, unsigned seed) {
+  std::string bytes(n, '\0');
+  unsigned x = seed;
+  for (char& c : bytes) {
+    x = x * 1103515245u + 12345u;
+    c = static_cast<char>(x >> 16);
+  }
+  return bytes;
+}
+
+// A .MB as an encrypted table's: its header block a first part of its own,
+// then one 256-byte pattern of varied bytes, repeated; blocks of noise after.
+std::string EncryptedBlobFile() {
+  std::string mb = Noise(256, 1);
+  for (int i = 1; i < 16; ++i) mb += Noise(256, 2);
+  return mb + Noise(8192, 3);
+}
+
+std::string PlainBlobFile() {
+  std::string mb(4096, '\0');
+  mb[1] = 1;
+  return mb;
+}
+
+// An encrypted table whose header is gone entirely is told as encrypted
+// where its .MB shows it (the .MB of an encrypted table is encrypted too),
+// with or without a structure file; without that evidence the refusal
+// keeps saying it may be no table, encrypted or damaged whole.
+TEST(RepairRebuiltTest, AnEncryptedTableWithoutItsHeaderIsToldSoWhereItsBlobFileShowsIt) {
+  const std::string encrypted =
+      "ОШИБКА! Поврежденная таблица зашифрована (защищена паролем): это видно по ее файлу .MB. Заголовок "
+      "таблицы поврежден, а зашифрованную таблицу без ее заголовка восстановить нельзя.";
+  const std::string unknown =
+      "в файле не найдено блоков данных таблицы Paradox: это не таблица, она зашифрована или повреждена целиком";
+  const std::string samples = testing::SamplesDir();
+  const std::string folder = samples + "/paradoxdriver/encrypt/";
+  const struct {
+    const char* what;
+    std::function<std::string()> table;
+    std::function<std::string()> blobs;  // none: no .MB
+    bool structureFile;
+    std::string says;
+    bool sample;
+  } cases[] = {
+      {"an encrypted .MB", [] { return EncryptedBytes(); }, EncryptedBlobFile, false, encrypted, false},
+      {"an encrypted .MB, structure given", [] { return EncryptedBytes(); }, EncryptedBlobFile, true, encrypted, false},
+      {"no .MB", [] { return EncryptedBytes(); }, nullptr, false, unknown, false},
+      {"a .MB of noise", [] { return EncryptedBytes(); }, [] { return Noise(8192, 4); }, false, unknown, false},
+      {"a .MB of its own", [] { return EncryptedBytes(); }, PlainBlobFile, false, unknown, false},
+      {"encryptedmemo.db", [&] { return ReadFileBytes(folder + "encryptedmemo.db"); },
+       [&] { return ReadFileBytes(folder + "encryptedmemo.mb"); }, false, encrypted, true},
+      {"encrypted.db", [&] { return ReadFileBytes(folder + "encrypted.db"); }, nullptr, false, unknown, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.sample && samples.empty()) {
+      std::printf("no sample tables: %s not tried (set GOODSFIX_SAMPLES)\n", c.what);
+      continue;
+    }
+    TempDir dir;
+    std::string table = c.table();
+    std::fill(table.begin(), table.begin() + 300, '\0');
+    WriteFileBytes(dir.file("Goods.db"), table);
+    if (c.blobs) WriteFileBytes(dir.file("Goods.mb"), c.blobs());
+    // A structure that reads none of the blocks: the structure a table
+    // with its .MB might have.
+    if (c.structureFile) WriteFileBytes(dir.file("s.txt"), TextOf(Plain()));
+    const std::vector<std::string> before = FolderListing(dir.path());
+    try {
+      if (c.structureFile)
+        RepairWithStructure(dir.file("s.txt"), dir.file("Goods.db"), dir.file("r.db"));
+      else
+        RepairWithoutIntact(dir.file("Goods.db"), dir.file("r.db"));
+      ADD_FAILURE() << "repaired";
+    } catch (const Error& e) {
+      const std::string message = e.what();
+      EXPECT_NE(message.find(c.says), std::string::npos) << message;
+      if (c.says == encrypted) {
+        EXPECT_EQ(message, encrypted);
+      }
+    }
+    EXPECT_EQ(FolderListing(dir.path()), before);
+  }
 }
 
 }  // namespace

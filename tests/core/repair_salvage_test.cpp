@@ -232,6 +232,11 @@ TEST_P(RepairSalvage, GivesBackTheUntouchedRecordsAndCountsTheRest) {
                       c.damage.blobsUnreadable > 0);
   EXPECT_EQ(outcome.result() == RepairResult::kLossy, lost);
   EXPECT_EQ(outcome.message.find(kLossMark) != std::string::npos, lost) << outcome.message;
+  // Links mended are told in a line of their own, with no loss mark of
+  // their own (checked above).
+  const bool linksTold =
+      outcome.message.find("Связи между блоками поврежденной таблицы были нарушены") != std::string::npos;
+  EXPECT_EQ(linksTold, report.count(SalvageReason::kDamagedLinks) > 0) << outcome.message;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RepairSalvage, ::testing::ValuesIn(Cases()),

@@ -217,6 +217,52 @@ TEST(StructureInference, TakesFieldCountAndNamesFromTheHeaderTail) {
   }
 }
 
+// A 5.x table whose field names begin before the damage's end: the count
+// comes from the field numbers, the names that survive whole name the last
+// fields, the others stay unnamed, and where the names lie tells the short
+// table name of 4.x/5.x. Noise in place of the zeros never forges a name.
+TEST(StructureInference, TakesTheLastNamesThatSurviveTheDamage) {
+  std::vector<testing::FixtureField> fields = {{kI, 4, "Id"}, {kA, 30, "Name"}};
+  for (int i = 2; i < 10; ++i) fields.push_back({kD, 4, "Day" + std::to_string(i) + "xx"});
+  TableFixture t(fields);
+  t.version = 11;
+  std::vector<std::string> records;
+  for (int i = 0; i < 50; ++i) {
+    std::vector<FieldValue> v;
+    v.emplace_back(std::int64_t{i + 1});
+    v.emplace_back(std::string(kWords[i % 15]));
+    for (int k = 2; k < 10; ++k) v.emplace_back(Day(2000, 1 + k, 1 + i % 28));
+    records.push_back(t.record(v));
+  }
+  t.addRecords(records);
+  std::mt19937 noise(7);
+  std::string noisy = t.bytes();
+  for (std::size_t i = 0; i < 300; ++i) noisy[i] = static_cast<char>(noise() & 0xFF);
+  // Zeroed, the names from the 7th on survive whole (the 6th lost its first
+  // byte); in noise, the 7th cannot be told from noise before it.
+  const struct {
+    std::string bytes;
+    std::size_t named;
+  } damages[] = {{Zeroed(t.bytes(), 0, 300), 3}, {noisy, 2}};
+  for (const auto& [damaged, expectNamed] : damages) {
+    TempDir dir;
+    const Inference inf = structure::InferStructure(WriteDamaged(dir, t, damaged));
+    ASSERT_TRUE(inf.structure.has_value()) << Lines(inf);
+    ASSERT_EQ(inf.structure->fields.size(), fields.size());
+    EXPECT_FALSE(inf.namesRecovered);
+    EXPECT_EQ(inf.structure->version, 11);
+    std::size_t named = 0;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      const std::string& name = inf.structure->fields[i].name;
+      if (name.empty()) continue;
+      ++named;
+      EXPECT_EQ(name, fields[i].name) << "field " << i + 1;
+    }
+    EXPECT_EQ(named, expectNamed);
+    EXPECT_TRUE(inf.structure->fields[0].name.empty());
+  }
+}
+
 // A keyed table with a .PX whose leaves name its blocks.
 void WriteIndex(const TableFixture& t, const std::string& path) {
   std::vector<fmt::IndexEntry> leaves;

@@ -81,8 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "issue 21 item 3: the records of a block whose count is damaged are lost, "
                   "and not counted"},
         SliceCase{DamageKind::kLink,
-                  "issue 21 items 4, 5, 13: one damaged link loses a block; check calls a "
-                  "table damaged that the repair restores whole"},
+                  "under a header shorter than the graft, the damage to the first 300 bytes "
+                  "reaches block 1's header, and the block's untouched records are lost with it"},
         SliceCase{DamageKind::kBit, "issue 21 items 3-5: as for counts and links"},
         SliceCase{DamageKind::kPacked,
                   "issue 21 items 1, 2: a last record ending in empty fields, before zero "

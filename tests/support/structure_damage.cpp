@@ -194,6 +194,8 @@ InferenceJudgement JudgeInference(const structure::Inference& inference, const s
   j.sameLanguage = got.sortOrder == want.sortOrder && got.sortOrderID == want.sortOrderID && got.codePage == want.codePage;
   j.sameNames = got.fields.size() == want.fields.size();
   for (std::size_t i = 0; j.sameNames && i < got.fields.size(); ++i) j.sameNames = got.fields[i].name == want.fields[i].name;
+  for (std::size_t i = 0; i < got.fields.size() && got.fields.size() == want.fields.size(); ++i)
+    j.wrongName = j.wrongName || (!got.fields[i].name.empty() && got.fields[i].name != want.fields[i].name);
   return j;
 }
 

@@ -51,6 +51,7 @@ struct InferenceJudgement {
   bool sameVersion = false;     // the header's level
   bool sameLanguage = false;    // sort order byte, name and code page
   bool sameNames = false;       // field names
+  bool wrongName = false;       // a field given a name that is not the original's
 };
 
 // original: the intact sample the damaged file was made from.
