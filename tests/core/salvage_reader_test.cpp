@@ -141,6 +141,28 @@ const SalvageCase kCases[] = {
        return f;
      },
      {1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, SalvageReason::kImpossibleValue, 1},
+    // Block 1 zeroed, and no link names it any more: the engine never frees
+    // block 1, so it is a block lost, not bytes outside the table.
+    {"FirstBlockZeroedAndUnnamed",
+     [] {
+       std::string f = FiveBlocks().bytes();
+       PutBlock(f, 1, std::string(kBlock, '\0'));
+       f.replace(kHeader + kBlock + 2, 2, std::string(2, '\0'));  // block 2's prev link
+       return f;
+     },
+     Ids({2, 3, 4, 5}), SalvageReason::kZeroedBlock, 1},
+    // The chain reaches a block whose count no block holds and whose next
+    // link is 0: that link ends nothing, so block 3 (zeroed, named by no
+    // link left) is a block lost, not bytes outside the table.
+    {"ChainEndsAtARejectedBlock",
+     [] {
+       std::string f = FiveBlocks().bytes();
+       f.replace(kHeader + kBlock, 6, std::string("\0\0\x01\0\x55\x55", 6));
+       PutBlock(f, 3, std::string(kBlock, '\0'));
+       f.replace(kHeader + 3 * kBlock + 2, 2, std::string(2, '\0'));  // block 4's prev link
+       return f;
+     },
+     Ids({1, 4, 5}), SalvageReason::kZeroedBlock, 1},
     {"JunkAfterTheLastBlock",
      [] { return FiveBlocks().bytes() + std::string(700, '\x5A'); },
      Ids({1, 2, 3, 4, 5}), SalvageReason::kNotInTable, 1},
