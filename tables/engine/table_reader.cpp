@@ -147,6 +147,7 @@ void TableReader::rewind() {
   chainPrev_ = 0;
   chainNext_ = 0;  // chosen when the chain is entered
   chainWhole_ = false;
+  chainLastSound_ = false;
   rest_ = RestOrder();
   restAt_ = 0;
   slot_ = 0;
@@ -187,6 +188,7 @@ bool TableReader::loadBlock(std::uint32_t number) {
 // Rejects the block loaded last, keeping its bytes in the report. named: a
 // link of a block with records names it, so it held records too.
 void TableReader::reject(std::uint32_t number, bool inChain, SalvageReason why, std::string reason, bool named) {
+  blockRejected_ = true;
   SalvageEntry entry;
   entry.reason = why;
   entry.offset = blockOffset(number);
@@ -222,6 +224,7 @@ void TableReader::endChain(std::string reason) {
 // The count of the block just loaded, with what of it can be taken: false
 // when it gives no records (rejected, or empty).
 bool TableReader::takeBlock(std::uint32_t number, bool inChain) {
+  blockRejected_ = false;
   slot_ = 0;
   count_ = 0;
   stated_ = 0;

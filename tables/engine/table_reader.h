@@ -214,7 +214,9 @@ class TableReader {
   std::uint32_t current_ = 0;          // block being read
   std::uint32_t chainPrev_ = 0;        // last block of the chain so far
   std::uint32_t chainNext_ = 0;        // link to follow
-  bool chainWhole_ = false;            // the chain ended at a 0 link
+  bool chainWhole_ = false;            // the chain ended at a 0 link of a block not rejected
+  bool chainLastSound_ = false;        // the chain's last block so far was not rejected
+  bool blockRejected_ = false;         // the block taken last was rejected
   RestOrder rest_;                     // the blocks after the chain
   std::size_t restAt_ = 0;
   std::vector<SlotVerdict> verdicts_;  // of the current block's records

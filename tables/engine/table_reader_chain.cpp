@@ -115,7 +115,10 @@ bool TableReader::enterNextChainBlock() {
   if (chainPrev_ == 0 && stats_.chainEnd.empty()) chainNext_ = chooseChainHead();
   const std::uint32_t number = chainNext_;
   if (number == 0) {
-    chainWhole_ = chainPrev_ != 0;
+    // A 0 link ends the chain only as a block not rejected has it: the
+    // links of a block rejected (a zeroed header and first record, a count
+    // no block holds) prove nothing.
+    chainWhole_ = chainPrev_ != 0 && chainLastSound_;
     endChain("end of chain");
     return false;
   }
@@ -148,6 +151,7 @@ bool TableReader::enterNextChainBlock() {
   chainPrev_ = number;
   chainNext_ = head.next;
   takeBlock(number, true);
+  chainLastSound_ = !blockRejected_;
   return true;
 }
 
@@ -323,7 +327,8 @@ void TableReader::planRest() {
 
 // Rejects the blocks outside the chain that give no records, and the copies
 // of another block's header. One that no link names, while the chain runs
-// whole, is no part of the table (junk after it, a damaged free block).
+// whole, is no part of the table (junk after it, a damaged free block);
+// never block 1, which the engine never frees.
 void TableReader::rejectRest(const std::vector<BlockFacts>& facts, const Links& links) {
   const std::uint32_t physical = stats_.physicalBlocks;
   std::vector<std::uint32_t> copyOf(physical + 1, 0);
@@ -345,7 +350,7 @@ void TableReader::rejectRest(const std::vector<BlockFacts>& facts, const Links& 
     } else {
       judged = JudgeBlock(fmt::Bytes(block_, blockBytes_), blockOffset(n), header_);
     }
-    if (chainWhole_ && !links.named[n]) {
+    if (chainWhole_ && !links.named[n] && n != 1) {
       reject(n, false, SalvageReason::kNotInTable, "no link names it (" + judged.detail + ")");
     } else {
       reject(n, false, judged.why, judged.detail, links.named[n]);

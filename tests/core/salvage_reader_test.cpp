@@ -141,6 +141,28 @@ const SalvageCase kCases[] = {
        return f;
      },
      {1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, SalvageReason::kImpossibleValue, 1},
+    // Block 1 zeroed, and no link names it any more: the engine never frees
+    // block 1, so it is a block lost, not bytes outside the table.
+    {"FirstBlockZeroedAndUnnamed",
+     [] {
+       std::string f = FiveBlocks().bytes();
+       PutBlock(f, 1, std::string(kBlock, '\0'));
+       f.replace(kHeader + kBlock + 2, 2, std::string(2, '\0'));  // block 2's prev link
+       return f;
+     },
+     Ids({2, 3, 4, 5}), SalvageReason::kZeroedBlock, 1},
+    // The chain reaches a block whose count no block holds and whose next
+    // link is 0: that link ends nothing, so block 3 (zeroed, named by no
+    // link left) is a block lost, not bytes outside the table.
+    {"ChainEndsAtARejectedBlock",
+     [] {
+       std::string f = FiveBlocks().bytes();
+       f.replace(kHeader + kBlock, 6, std::string("\0\0\x01\0\x55\x55", 6));
+       PutBlock(f, 3, std::string(kBlock, '\0'));
+       f.replace(kHeader + 3 * kBlock + 2, 2, std::string(2, '\0'));  // block 4's prev link
+       return f;
+     },
+     Ids({1, 4, 5}), SalvageReason::kZeroedBlock, 1},
     {"JunkAfterTheLastBlock",
      [] { return FiveBlocks().bytes() + std::string(700, '\x5A'); },
      Ids({1, 2, 3, 4, 5}), SalvageReason::kNotInTable, 1},
@@ -414,6 +436,20 @@ const ZeroRunCase kZeroRunCases[] = {
      {{0x04, 4, "Id"}, {0x01, 200, "Name"}, {0x01, 10, "Code"}, {0x01, 50, "Note"}},
      {{1, kLong}, {2, kLong}, {3, kLong}, {4, kLong, "c"}, {5, kLong}, {6, kLong, "x"}},
      0, {1, 2, 3, 4, 5, 6}, 0},
+    // The block's last record ends in a null field that starts in the
+    // block's last sector, zero with the free space to the block's end,
+    // while another record of the block gives that field a value: these
+    // bytes are exactly what the next case's zeroed sector leaves over a
+    // value, so the record stays flagged (nothing after the block's end
+    // shows the zeros running on).
+    {"NullFieldValuedElsewhereUpToTheBlockEnd",
+     {{0x04, 4, "Id"}, {0x01, 200, "Name"}, {0x01, 10, "Code"}, {0x01, 50, "Note"}},
+     {{1, kLong}, {2, kLong}, {3, kLong}, {4, kLong, "c", "n"}, {5, kLong}, {6, kLong, "x"}},
+     0, {1, 2, 3, 4, 5, 6}, 1},
+    {"SectorOverAValueUpToTheBlockEnd",
+     {{0x04, 4, "Id"}, {0x01, 200, "Name"}, {0x01, 10, "Code"}, {0x01, 50, "Note"}},
+     {{1, kLong}, {2, kLong}, {3, kLong}, {4, kLong, "c", "n"}, {5, kLong}, {6, kLong, "x", "lost"}},
+     1536, {1, 2, 3, 4, 5, 6}, 1},
     // 600-byte records: a zeroed sector (block bytes 512 to 1024) cuts the
     // text at the end of the first (flagged) and the start of the second
     // (its text fields left starting with zeros: no engine writes that).
@@ -447,6 +483,26 @@ const ZeroRunCase kZeroRunCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SalvagedRecordsZeroRun, ::testing::ValuesIn(kZeroRunCases),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// The two cases at the block's end hold the same bytes: no judgement of
+// bytes alone can keep the one unflagged and flag the other.
+TEST(SalvagedRecordsZeroRun, NullTailAndZeroedValueAtTheBlockEndAreTheSameBytes) {
+  std::vector<std::string> images;
+  for (const ZeroRunCase& c : kZeroRunCases) {
+    const std::string name = c.name;
+    if (name != "NullFieldValuedElsewhereUpToTheBlockEnd" && name != "SectorOverAValueUpToTheBlockEnd") continue;
+    TableFixture t(c.fields);
+    t.blockKb = 2;
+    testing::FixtureBlock block;
+    for (const auto& values : c.records) block.records.push_back(t.record(values));
+    t.blocks.push_back(block);
+    testing::TableImage image = t.image();
+    if (c.zeroFrom > 0) image.zero(image.blockOffset(1) + c.zeroFrom, 512);
+    images.push_back(image.bytes());
+  }
+  ASSERT_EQ(images.size(), 2u);
+  EXPECT_TRUE(images[0] == images[1]);
+}
 
 TEST(SalvageReport, SamplesLoseNothing) {
   GOODSFIX_REQUIRE_SAMPLES();

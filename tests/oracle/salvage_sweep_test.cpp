@@ -85,9 +85,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "reaches block 1's header, and the block's untouched records are lost with it"},
         SliceCase{DamageKind::kBit, "issue 21 items 3-5: as for counts and links"},
         SliceCase{DamageKind::kPacked,
-                  "issue 21 items 1, 2: a last record ending in empty fields, before zero "
-                  "free space, rejected as a zeroed sector; zero bytes taken as a record "
-                  "under a header shorter than the graft"},
+                  "a last record whose empty fields reach into its block's last sector, before "
+                  "zero free space, is flagged: its bytes are those a zeroed sector leaves over "
+                  "values (the sample of_cp866's sector 1259 takes a record's field 16 so), and "
+                  "no byte tells the two apart; under a header shorter than the graft, block 1 "
+                  "is lost with its header"},
         SliceCase{DamageKind::kOverwrite,
                   "issue 21 items 7, 12: refused while blocks are readable; the records of "
                   "rejected blocks not counted; noise taken as records"}),
