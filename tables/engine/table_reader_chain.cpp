@@ -151,7 +151,8 @@ bool TableReader::enterNextChainBlock() {
   chainPrev_ = number;
   chainNext_ = head.next;
   takeBlock(number, true);
-  chainLastSound_ = !blockRejected_;
+  // Nor do the links of a block whose count is damaged.
+  chainLastSound_ = !blockRejected_ && !countImpossible_;
   return true;
 }
 

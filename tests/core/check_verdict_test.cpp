@@ -143,7 +143,8 @@ TEST(CheckVerdict, AFreeBlockOutsideAWholeChainIsNoDamage) {
        }, "ok"},
       {"the last block of the chain with that count", [&](const TableFixture&, const std::string& path) {
          freeOne().setLe16(block3 + 4, 0x7FFF).write(path);
-       }, "damaged: 3 records kept with doubt (past-count), the first: block 3 record 1: in a block whose record "
+       }, "damaged: 1 block kept with doubt (damaged-links): block 3: the chain ends: end of chain; "
+          "3 records kept with doubt (past-count), the first: block 3 record 1: in a block whose record "
           "count is damaged (last record offset 32767 is not a multiple of the record size); it looks like a "
           "record: a live record, or a stale copy of a deleted one"},
   };

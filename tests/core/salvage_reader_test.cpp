@@ -152,8 +152,9 @@ const SalvageCase kCases[] = {
      },
      Ids({2, 3, 4, 5}), SalvageReason::kZeroedBlock, 1},
     // The chain reaches a block whose count no block holds and whose next
-    // link is 0: that link ends nothing, so block 3 (zeroed, named by no
-    // link left) is a block lost, not bytes outside the table.
+    // link is 0: its records are taken (in doubt), but that link ends
+    // nothing, so block 3 (zeroed, named by no link left) is a block lost,
+    // not bytes outside the table.
     {"ChainEndsAtARejectedBlock",
      [] {
        std::string f = FiveBlocks().bytes();
@@ -162,7 +163,7 @@ const SalvageCase kCases[] = {
        f.replace(kHeader + 3 * kBlock + 2, 2, std::string(2, '\0'));  // block 4's prev link
        return f;
      },
-     Ids({1, 4, 5}), SalvageReason::kZeroedBlock, 1},
+     Ids({1, 2, 4, 5}), SalvageReason::kZeroedBlock, 1},
     {"JunkAfterTheLastBlock",
      [] { return FiveBlocks().bytes() + std::string(700, '\x5A'); },
      Ids({1, 2, 3, 4, 5}), SalvageReason::kNotInTable, 1},
