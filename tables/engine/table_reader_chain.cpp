@@ -94,6 +94,11 @@ std::uint32_t TableReader::chooseChainHead() {
   }
   bool unnamed = false;
   for (std::uint32_t n = 1; n <= physical && !unnamed; ++n) unnamed = starts[n] && !namedByNext[n];
+  // Every start named by a next link lost its back link mid-chain; the
+  // first block is then the one whose own header is damaged, and the
+  // header's first block is the place to begin (the rest pass places the
+  // others by their links).
+  if (!unnamed && hintInFile && facts[hint].kind != BlockFacts::Kind::kData) return hint;
   std::vector<bool> seen(physical + 1, false);
   std::uint32_t best = 0;
   std::uint32_t bestLength = 0;

@@ -164,6 +164,19 @@ const SalvageCase kCases[] = {
        return f;
      },
      Ids({1, 2, 4, 5}), SalvageReason::kZeroedBlock, 1},
+    // Block 1's header destroyed and block 3's back link zeroed: block 3
+    // starts no chain of its own (block 2 links forward to it), so the
+    // blocks come back in their order, not from block 3 on; block 1's
+    // links name blocks of the file, so its count is what was damaged and
+    // its records come back in doubt.
+    {"FirstHeaderDestroyedAndABackLinkZeroed",
+     [] {
+       std::string f = FiveBlocks().bytes();
+       f.replace(kHeader, 6, std::string("\0\0\0\0\x55\x55", 6));
+       f.replace(kHeader + 2 * kBlock + 2, 2, std::string(2, '\0'));  // block 3's prev link
+       return f;
+     },
+     Ids({1, 2, 3, 4, 5}), SalvageReason::kPastCount, 3},
     {"JunkAfterTheLastBlock",
      [] { return FiveBlocks().bytes() + std::string(700, '\x5A'); },
      Ids({1, 2, 3, 4, 5}), SalvageReason::kNotInTable, 1},
