@@ -225,6 +225,7 @@ void TableReader::endChain(std::string reason) {
 // when it gives no records (rejected, or empty).
 bool TableReader::takeBlock(std::uint32_t number, bool inChain) {
   blockRejected_ = false;
+  firstZeroed_ = false;
   slot_ = 0;
   count_ = 0;
   stated_ = 0;
@@ -236,6 +237,7 @@ bool TableReader::takeBlock(std::uint32_t number, bool inChain) {
   countImpossible_ = false;
   if (!judged.count) {
     if (judged.why == SalvageReason::kBadRecordCount && takePastImpossibleCount(number, inChain)) return true;
+    if (judged.why == SalvageReason::kZeroedBlock && takePastZeroedHeader(number, inChain)) return true;
     reject(number, inChain, judged.why, judged.detail);
     return false;
   }
@@ -293,31 +295,62 @@ bool TableReader::takePastImpossibleCount(std::uint32_t number, bool inChain) {
                   (head.addDataSize < 0 ? "negative"
                    : head.addDataSize % static_cast<std::int64_t>(size) != 0 ? "not a multiple of the record size"
                                                                                : "past the block's capacity");
-  const std::size_t present = std::min(capacity, (blockBytes_ - fmt::kBlockHeaderSize) / size);
-  std::size_t used = taken;
-  for (std::size_t slot = taken; slot < present; ++slot)
-    if (!fmt::IsAllZero(fmt::Bytes(block_ + fmt::kBlockHeaderSize + slot * size, size))) used = slot + 1;
-  // Slots the file's end cuts off may have held records too.
-  const std::size_t mayHaveHeld = used - taken + (capacity - present);
-  if (mayHaveHeld > 0) {
-    SalvageEntry entry;
-    entry.reason = SalvageReason::kDamagedCount;
-    entry.offset = blockOffset(number);
-    entry.block = number;
-    entry.slot = static_cast<std::uint32_t>(taken);
-    entry.records = 0;
-    entry.inChain = inChain;
-    entry.heldAtLeast = 0;
-    entry.heldAtMost = static_cast<std::uint32_t>(mayHaveHeld);
-    entry.length = blockBytes_;
-    entry.detail = pastCountWhy_ + ": " + std::to_string(taken) + (taken == 1 ? " record" : " records") +
-                   " that look like records taken with doubt; " + std::to_string(mayHaveHeld) +
-                   (mayHaveHeld == 1 ? " slot after them" : " slots after them") + " may have held records";
-    entry.bytes.assign(block_, block_ + blockBytes_);
-    report_.add(std::move(entry));
-  }
+  noteSlotsAfterTaken(number, inChain, taken);
   screenBlock(number);
   return count_ > 0;
+}
+
+// A block whose header and first record are zero bytes (or the first
+// record's part in the header's sector) while a block with records links
+// to it: a zeroed sector took its header and its first record. The records
+// after them that look like records are taken with doubt; the first one is
+// left out, counted.
+bool TableReader::takePastZeroedHeader(std::uint32_t number, bool inChain) {
+  const fmt::BlockHeader head = fmt::DecodeBlockHeader(fmt::Bytes(block_, blockBytes_));
+  if (head.next != 0 || head.prev != 0 || head.addDataSize != 0 || !namedByLiveBlock(number)) return false;
+  const std::size_t capacity = fmt::BlockCapacity(header_.blockSize(), header_.recordSize);
+  BlockRecords records = blockRecords(number);
+  records.count = 1;
+  const std::size_t taken = RecordsPastCount(records, capacity, *values_);
+  if (taken == 0) return false;
+  count_ = 1 + taken;
+  stated_ = 1;
+  firstZeroed_ = true;
+  pastCountWhy_ = "its header and first record are zero bytes while a block with records links to it";
+  noteSlotsAfterTaken(number, inChain, count_);
+  screenBlock(number);
+  return true;
+}
+
+// The slots after the ones taken from a block whose count is damaged that
+// are not zero bytes, and those the file's end cut off: records the block
+// may have held, counted as such.
+void TableReader::noteSlotsAfterTaken(std::uint32_t number, bool inChain, std::size_t takenEnd) {
+  const std::size_t size = header_.recordSize;
+  const std::size_t capacity = fmt::BlockCapacity(header_.blockSize(), size);
+  const std::size_t present = std::min(capacity, (blockBytes_ - fmt::kBlockHeaderSize) / size);
+  std::size_t used = takenEnd;
+  for (std::size_t slot = takenEnd; slot < present; ++slot)
+    if (!fmt::IsAllZero(fmt::Bytes(block_ + fmt::kBlockHeaderSize + slot * size, size))) used = slot + 1;
+  // Slots the file's end cuts off may have held records too.
+  const std::size_t mayHaveHeld = used - takenEnd + (capacity - std::max(present, takenEnd));
+  if (mayHaveHeld == 0) return;
+  const std::size_t taken = takenEnd - stated_;
+  SalvageEntry entry;
+  entry.reason = SalvageReason::kDamagedCount;
+  entry.offset = blockOffset(number);
+  entry.block = number;
+  entry.slot = static_cast<std::uint32_t>(takenEnd);
+  entry.records = 0;
+  entry.inChain = inChain;
+  entry.heldAtLeast = 0;
+  entry.heldAtMost = static_cast<std::uint32_t>(mayHaveHeld);
+  entry.length = blockBytes_;
+  entry.detail = pastCountWhy_ + ": " + std::to_string(taken) + (taken == 1 ? " record" : " records") +
+                 " that look like records taken with doubt; " + std::to_string(mayHaveHeld) +
+                 (mayHaveHeld == 1 ? " slot after them" : " slots after them") + " may have held records";
+  entry.bytes.assign(block_, block_ + blockBytes_);
+  report_.add(std::move(entry));
 }
 
 // Whether the block's links show its count damaged, saying why in
@@ -382,13 +415,16 @@ void TableReader::screenBlock(std::uint32_t number) {
   ScreenRecords(records, *values_, &verdicts_);
   for (std::size_t slot = stated_; slot < count_; ++slot)
     if (verdicts_[slot] == SlotVerdict::kKeep) verdicts_[slot] = SlotVerdict::kPastCount;
+  if (firstZeroed_ && count_ > 0) verdicts_[0] = SlotVerdict::kZeroedSector;
   noteNullFields();
   for (std::size_t slot = 0; slot < count_; ++slot) {
     const fmt::Bytes record(block_ + fmt::kBlockHeaderSize + slot * header_.recordSize, header_.recordSize);
     switch (verdicts_[slot]) {
       case SlotVerdict::kKeep: break;
       case SlotVerdict::kZeroedSector:
-        noteRecord(SalvageReason::kZeroedSector, slot, "overlaps a 512-byte sector of zero bytes");
+        noteRecord(SalvageReason::kZeroedSector, slot,
+                   firstZeroed_ && slot == 0 ? "zero bytes, as the block's header before it"
+                                             : "overlaps a 512-byte sector of zero bytes");
         break;
       case SlotVerdict::kImpossibleValue:
         noteRecord(SalvageReason::kImpossibleValue, slot, values_->describe(record, *values_->badField(record)));

@@ -163,6 +163,8 @@ class TableReader {
   bool takeBlock(std::uint32_t number, bool inChain);
   bool linksInFile(const format::BlockHeader& head) const;
   bool takePastImpossibleCount(std::uint32_t number, bool inChain);
+  bool takePastZeroedHeader(std::uint32_t number, bool inChain);
+  void noteSlotsAfterTaken(std::uint32_t number, bool inChain, std::size_t takenEnd);
   bool countShownDamaged(std::uint32_t number, bool inChain, const format::BlockHeader& head, std::size_t count);
   bool namedByLiveBlock(std::uint32_t number);
   BlockRecords blockRecords(std::uint32_t number) const;
@@ -227,6 +229,7 @@ class TableReader {
   std::size_t stated_ = 0;             // of count_, the records the block's count gives
   std::string pastCountWhy_;           // why the current block's count is taken for damaged
   bool countImpossible_ = false;       // the current block's count is none a block can hold
+  bool firstZeroed_ = false;           // the current block's header and first record are zero bytes
   std::vector<bool> namedByLive_;      // by block number: a link of a block with records names it
   bool namedByLiveKnown_ = false;      // namedByLive_ read (only where a damaged count asks)
   std::uint64_t nextReport_ = 0;       // bytesRead at which progress is reported next

@@ -157,7 +157,7 @@ bool TableReader::enterNextChainBlock() {
   chainNext_ = head.next;
   takeBlock(number, true);
   // Nor do the links of a block whose count is damaged.
-  chainLastSound_ = !blockRejected_ && !countImpossible_;
+  chainLastSound_ = !blockRejected_ && !countImpossible_ && !firstZeroed_;
   return true;
 }
 

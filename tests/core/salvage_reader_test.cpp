@@ -177,6 +177,16 @@ const SalvageCase kCases[] = {
        return f;
      },
      Ids({1, 2, 3, 4, 5}), SalvageReason::kPastCount, 3},
+    // Block 1's header and first record zeroed (a header shorter than the
+    // 300 damaged bytes) while block 2 links back to it: the records after
+    // the first come back, in doubt; the first is lost.
+    {"FirstHeaderAndFirstRecordZeroed",
+     [] {
+       std::string f = FiveBlocks().bytes();
+       f.replace(kHeader, 6 + 12, std::string(6 + 12, '\0'));
+       return f;
+     },
+     {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, SalvageReason::kPastCount, 2},
     {"JunkAfterTheLastBlock",
      [] { return FiveBlocks().bytes() + std::string(700, '\x5A'); },
      Ids({1, 2, 3, 4, 5}), SalvageReason::kNotInTable, 1},
